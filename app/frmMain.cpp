@@ -1,0 +1,215 @@
+#include "frmMain.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "message_box.h"
+
+namespace zorim::app {
+
+namespace {
+
+constexpr int kTimerIntervalMs = 60'000;
+
+const char* const kCredit = "Zorim 1.0 - by the Zorim developers";
+
+// The window's font: "MS Sans Serif" 8.25 pt where it is installed, else the desktop's own
+// sans-serif face at the same size.
+QFont DesignFont(bool bold) {
+    const QString classic = QStringLiteral("MS Sans Serif");
+    QFont font = QFontDatabase::families().contains(classic)
+                     ? QFont(classic)
+                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(8.25);
+    font.setBold(bold);
+    return font;
+}
+
+void SetTextColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(role, colour);
+    control->setPalette(palette);
+}
+
+}  // namespace
+
+frmMain::frmMain(platform::System& system, QWidget* parent)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                  Qt::MSWindowsFixedSizeDialogHint),
+      m_rotation(system, *this) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(kDesignTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zorim.png")));
+    setFont(DesignFont(false));
+    SetTextColour(this, QPalette::Window, QColor(192, 192, 192));
+    setAutoFillBackground(true);
+
+    Place(this, 1875, 4830, 6345, 2460);
+    setFixedSize(size());
+    CreateControls();
+    ConnectEvents();
+
+    // The timer runs from the window's creation to the end of the run.
+    ctrTimer = new QTimer(this);
+    ctrTimer->setObjectName(QStringLiteral("ctrTimer"));
+    ctrTimer->setTimerType(Qt::PreciseTimer);
+    ctrTimer->setInterval(kTimerIntervalMs);
+    connect(ctrTimer, &QTimer::timeout, this, [this] { m_rotation.ctrTimer_Timer(); });
+    ctrTimer->start();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::CreateControls() {
+    const auto makeLabel = [this](const char* name, const char* text) {
+        auto* label = new QLabel(QString::fromUtf8(text), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFocusPolicy(Qt::NoFocus);
+        return label;
+    };
+
+    m_interval_label = makeLabel("Label1(0)", "Change wallpaper every");
+    Place(m_interval_label, 105, 135, 2115, 255);
+
+    txtMinutes = new QLineEdit(QStringLiteral("10"), this);
+    txtMinutes->setObjectName(QStringLiteral("txtMinutes"));
+    txtMinutes->setAccessibleName(QStringLiteral("Change wallpaper every (minutes)"));
+    m_interval_label->setBuddy(txtMinutes);
+    Place(txtMinutes, 2208, 120, 492, 288);
+
+    m_minutes_label = makeLabel("Label1(1)", "min.");
+    Place(m_minutes_label, 2784, 135, 1092, 252);
+
+    lblNextChange = makeLabel("lblNextChange", "-");
+    lblNextChange->setAccessibleName(QStringLiteral("Next change"));
+    Place(lblNextChange, 3450, 135, 2775, 210);
+
+    chkChangeOnLoad =
+        new QCheckBox(QStringLiteral("Change on load (program will close after 3 minutes)"), this);
+    chkChangeOnLoad->setObjectName(QStringLiteral("chkChangeOnLoad"));
+    Place(chkChangeOnLoad, 96, 480, 4404, 252);
+
+    cmdNow = new QPushButton(QStringLiteral("Change now!"), this);
+    cmdNow->setObjectName(QStringLiteral("cmdNow"));
+    cmdNow->setFont(DesignFont(true));
+    cmdNow->setAutoDefault(false);
+    Place(cmdNow, 4800, 480, 1455, 375);
+
+    chkRandom = new QCheckBox(QStringLiteral("Random change"), this);
+    chkRandom->setObjectName(QStringLiteral("chkRandom"));
+    chkRandom->setChecked(true);
+    Place(chkRandom, 96, 768, 1812, 252);
+
+    cmdSetPath = new QPushButton(QStringLiteral("Set path..."), this);
+    cmdSetPath->setObjectName(QStringLiteral("cmdSetPath"));
+    cmdSetPath->setFont(DesignFont(true));
+    cmdSetPath->setAutoDefault(false);
+    Place(cmdSetPath, 4800, 990, 1455, 375);
+
+    lblCurrentPath = makeLabel("lblCurrentPath", "-");
+    lblCurrentPath->setAccessibleName(QStringLiteral("Current path"));
+    SetTextColour(lblCurrentPath, QPalette::WindowText, QColor(0, 128, 0));
+    Place(lblCurrentPath, 120, 1080, 4710, 255);
+
+    txtBitmapCaption = new QPlainTextEdit(QString::fromLatin1(kCaptionHelpText), this);
+    txtBitmapCaption->setObjectName(QStringLiteral("txtBitmapCaption"));
+    txtBitmapCaption->setAccessibleName(QStringLiteral("Caption"));
+    txtBitmapCaption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtBitmapCaption->setTabChangesFocus(true);
+    SetTextColour(txtBitmapCaption, QPalette::Base, QColor(224, 224, 224));
+    SetTextColour(txtBitmapCaption, QPalette::Text, QColor(0, 0, 192));
+    Place(txtBitmapCaption, 96, 1440, 6156, 780);
+
+    Label2 = makeLabel("Label2", kCredit);
+    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetTextColour(Label2, QPalette::WindowText, QColor(128, 0, 0));
+    Place(Label2, 1152, 2232, 5088, 252);
+
+    for (QCheckBox* box : {chkChangeOnLoad, chkRandom}) box->setAccessibleName(box->text());
+    for (QPushButton* button : {cmdNow, cmdSetPath}) button->setAccessibleName(button->text());
+    for (QLabel* label : {m_interval_label, m_minutes_label, Label2}) {
+        label->setAccessibleName(label->text());
+    }
+
+    setTabOrder(cmdNow, txtMinutes);
+    setTabOrder(txtMinutes, chkChangeOnLoad);
+    setTabOrder(chkChangeOnLoad, cmdSetPath);
+    setTabOrder(cmdSetPath, chkRandom);
+    setTabOrder(chkRandom, txtBitmapCaption);
+    cmdNow->setFocus();
+}
+
+void frmMain::ConnectEvents() {
+    // Handlers follow value changes, whether the user or the program made them.
+    connect(chkRandom, &QCheckBox::toggled, this, [this] { m_rotation.chkRandom_Click(); });
+    connect(chkChangeOnLoad, &QCheckBox::toggled, this,
+            [this] { m_rotation.chkChangeOnLoad_Click(); });
+    connect(txtMinutes, &QLineEdit::textChanged, this, [this] { m_rotation.txtMinutes_Change(); });
+    connect(cmdNow, &QPushButton::clicked, this, [this] { m_rotation.cmdNow_Click(); });
+    connect(cmdSetPath, &QPushButton::clicked, this, [this] { cmdSetPath_Click(); });
+}
+
+void frmMain::Place(QWidget* control, int left, int top, int width, int height) {
+    const auto x = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
+    const auto y = [this](int twips) { return qRound(twips * logicalDpiY() / 1440.0); };
+    control->setGeometry(x(left), y(top), x(width), y(height));
+}
+
+void frmMain::Form_Load() { m_rotation.Form_Load(); }
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (!m_unloaded) {
+        m_unloaded = true;
+        m_rotation.Form_Unload();
+    }
+    event->accept();
+}
+
+void frmMain::cmdSetPath_Click() {}
+
+frmSelectPath* frmMain::selectPathDialog() const { return nullptr; }
+
+QCheckBox* frmMain::CheckBoxOf(CheckBox box) const {
+    return box == CheckBox::chkRandom ? chkRandom : chkChangeOnLoad;
+}
+
+QLabel* frmMain::LabelOf(Label label) const {
+    return label == Label::lblNextChange ? lblNextChange : lblCurrentPath;
+}
+
+int frmMain::Value(CheckBox box) const { return CheckBoxOf(box)->isChecked() ? 1 : 0; }
+
+void frmMain::SetValue(CheckBox box, int value) { CheckBoxOf(box)->setChecked(value != 0); }
+
+std::string frmMain::Text(TextBox box) const {
+    return FromQString(box == TextBox::txtMinutes ? txtMinutes->text()
+                                                  : txtBitmapCaption->toPlainText());
+}
+
+void frmMain::SetText(TextBox box, const std::string& text) {
+    if (box == TextBox::txtMinutes) {
+        txtMinutes->setText(ToQString(text));
+    } else {
+        txtBitmapCaption->setPlainText(ToQString(text));
+    }
+}
+
+void frmMain::SetCaption(Label label, const std::string& caption) {
+    LabelOf(label)->setText(ToQString(caption));
+}
+
+void frmMain::SetTitle(const std::string& title) { setWindowTitle(ToQString(title)); }
+
+void frmMain::Repaint() { repaint(); }
+
+void frmMain::MsgBox(const std::string& text) { ShowMessage(this, ToQString(text)); }
+
+}  // namespace zorim::app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QWidget>
+
+#include "rotation/rotation.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace zorim::app {
+
+class frmSelectPath;
+
+// The main window: the interval with its countdown, the two options, "Change now!" and
+// "Set path...", the current folder and the caption of the current bitmap. It lays out its
+// controls and forwards their events to the rotation logic, which writes back through MainView.
+class frmMain : public QWidget, public MainView {
+    Q_OBJECT
+
+public:
+    explicit frmMain(platform::System& system, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The window's load event: runs the start-up sequence once. Call before showing the window.
+    void Form_Load();
+
+    Rotation& rotation() { return m_rotation; }
+
+    // Opens the folder dialog on the current bitmap folder (the "Set path..." button).
+    void cmdSetPath_Click();
+    // The open folder dialog, or null.
+    frmSelectPath* selectPathDialog() const;
+
+    // MainView
+    int Value(CheckBox box) const override;
+    void SetValue(CheckBox box, int value) override;
+    std::string Text(TextBox box) const override;
+    void SetText(TextBox box, const std::string& text) override;
+    void SetCaption(Label label, const std::string& caption) override;
+    void SetTitle(const std::string& title) override;
+    void Repaint() override;
+    void MsgBox(const std::string& text) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectEvents();
+    // Positions a control from twips, the unit of the window's layout, at the screen's DPI.
+    void Place(QWidget* control, int left, int top, int width, int height);
+    QCheckBox* CheckBoxOf(CheckBox box) const;
+    QLabel* LabelOf(Label label) const;
+
+    QLabel* m_interval_label = nullptr;  // Label1(0)
+    QLineEdit* txtMinutes = nullptr;
+    QLabel* m_minutes_label = nullptr;  // Label1(1)
+    QLabel* lblNextChange = nullptr;
+    QCheckBox* chkChangeOnLoad = nullptr;
+    QPushButton* cmdNow = nullptr;
+    QCheckBox* chkRandom = nullptr;
+    QPushButton* cmdSetPath = nullptr;
+    QLabel* lblCurrentPath = nullptr;
+    QPlainTextEdit* txtBitmapCaption = nullptr;
+    QLabel* Label2 = nullptr;
+    QTimer* ctrTimer = nullptr;
+
+    Rotation m_rotation;
+    bool m_unloaded = false;
+};
+
+}  // namespace zorim::app

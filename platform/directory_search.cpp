@@ -1,0 +1,80 @@
+#include "directory_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "errors.h"
+
+namespace zorim::platform {
+
+DirectorySearch::~DirectorySearch() { Close(); }
+
+void DirectorySearch::Close() {
+    if (m_dir != nullptr) ::closedir(m_dir);
+    m_dir = nullptr;
+}
+
+std::string DirectorySearch::First(const std::string& pattern) {
+    Close();
+    const auto slash = pattern.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+    m_namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+
+    m_dir = ::opendir(folder.c_str());
+    if (m_dir == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        Raise(ErrorNumber::PathFileAccess);
+    }
+    return Next();
+}
+
+std::string DirectorySearch::Next() {
+    if (m_dir == nullptr) return {};
+    while (const dirent* entry = ::readdir(m_dir)) {
+        if (!MatchesWildcard(entry->d_name, m_namePattern.c_str())) continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            regular = ::fstatat(::dirfd(m_dir), entry->d_name, &info, 0) == 0 &&
+                      S_ISREG(info.st_mode);
+        }
+        if (regular) return entry->d_name;
+    }
+    Close();
+    return {};
+}
+
+namespace {
+
+// Letter case is folded for A to Z only, whatever the process locale says of other bytes.
+unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+}  // namespace
+
+bool MatchesWildcard(const char* name, const char* pattern) {
+    // Iterative matching with one backtrack point for the last star: linear for "*.bmp".
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name != '\0') {
+        const auto n = static_cast<unsigned char>(*name);
+        const auto p = static_cast<unsigned char>(*pattern);
+        if (p == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (p != '\0' && (p == '?' || AsciiLower(p) == AsciiLower(n))) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+}  // namespace zorim::platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace zorim::platform {
+
+// Resolves a path whose last name may differ in letter case from the file on disk, as a file
+// looked up by a fixed name would be found on a case-insensitive file system. The exact name
+// wins; otherwise the first entry of the folder that matches without regard to case (A to Z);
+// otherwise the path as given.
+std::filesystem::path ResolveIgnoringCase(const std::filesystem::path& path);
+
+// A text file opened for reading line by line. Lines come without their line end (LF, or CR LF);
+// the bytes are passed through untouched.
+class TextFile {
+public:
+    // Opens the file; raises error 53 when it does not exist, 76 when its folder does not exist,
+    // 75 when it exists but cannot be opened.
+    explicit TextFile(const std::filesystem::path& path);
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // True when no line is left to read; true at once for an empty file.
+    bool AtEnd();
+    // The next line; raises error 62 past the end and 57 when reading fails.
+    std::string ReadLine();
+    void Close();
+
+private:
+    std::FILE* m_file = nullptr;
+    char* m_buffer = nullptr;  // reused by getline() from line to line
+    std::size_t m_capacity = 0;
+};
+
+// The folder that holds the running program, without a trailing separator.
+std::filesystem::path ProgramFolder();
+
+}  // namespace zorim::platform

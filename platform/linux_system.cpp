@@ -1,0 +1,112 @@
+#include "linux_system.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <strings.h>
+
+#include "profile_file.h"
+
+namespace zorim::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// XDG_PICTURES_DIR="$HOME/Pictures" as xdg-user-dirs writes it; only "$HOME" is expanded there.
+std::optional<fs::path> ConfiguredPicturesFolder(const fs::path& userDirs, const fs::path& home) {
+    std::ifstream in(userDirs);
+    const std::string prefix = "XDG_PICTURES_DIR=\"";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) != 0 || line.back() != '"') continue;
+        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) value = home.string() + value.substr(5);
+        if (!value.empty() && value.front() == '/') return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+LinuxSystem::LinuxSystem(const Environment& environment,
+                         std::unique_ptr<WallpaperBackend> wallpaper)
+    : m_environment(environment), m_wallpaper(std::move(wallpaper)) {}
+
+fs::path LinuxSystem::ProfilePath(const std::string& file) const {
+    const fs::path path(file);
+    if (path.has_parent_path()) return ResolveIgnoringCase(path);
+    return ResolveIgnoringCase(fs::path(ConfigFolder(m_environment)) / path);
+}
+
+std::int32_t LinuxSystem::GetPrivateProfileIntA(const std::string& section, const std::string& key,
+                                                std::int32_t defaultValue,
+                                                const std::string& file) {
+    return ProfileFile(ProfilePath(file)).ReadInt(section, key, defaultValue);
+}
+
+std::string LinuxSystem::GetPrivateProfileStringA(const std::string& section,
+                                                  const std::string& key,
+                                                  const std::string& defaultValue,
+                                                  const std::string& file) {
+    return ProfileFile(ProfilePath(file)).Read(section, key).value_or(defaultValue);
+}
+
+bool LinuxSystem::WritePrivateProfileStringA(const std::string& section, const std::string& key,
+                                             const std::string& value, const std::string& file) {
+    return ProfileFile(ProfilePath(file)).Write(section, key, value);
+}
+
+std::string LinuxSystem::GetProfileStringA(const std::string& section, const std::string& key,
+                                           const std::string& defaultValue) {
+    if (strcasecmp(section.c_str(), "Desktop") != 0 || strcasecmp(key.c_str(), "Wallpaper") != 0) {
+        return defaultValue;
+    }
+    return m_wallpaper->Current().value_or(defaultValue);
+}
+
+int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
+                                       const std::string& value, unsigned /*flags*/) {
+    if (action != SPI_SETDESKWALLPAPER) return 0;
+    return m_wallpaper->Set(value) ? 1 : 0;
+}
+
+std::string LinuxSystem::Dir(const std::string& pattern) { return m_search.First(pattern); }
+
+std::string LinuxSystem::Dir() { return m_search.Next(); }
+
+std::unique_ptr<TextFile> LinuxSystem::OpenForInput(const std::string& path) {
+    return std::make_unique<TextFile>(ResolveIgnoringCase(path));
+}
+
+std::string LinuxSystem::AppPath() { return ProgramFolder().string(); }
+
+std::string LinuxSystem::DefaultBitmapFolder() {
+    std::error_code error;
+    const fs::path home = m_environment.Get("HOME");
+    const fs::path pictures =
+        ConfiguredPicturesFolder(fs::path(ConfigFolder(m_environment)) / "user-dirs.dirs", home)
+            .value_or(home / "Pictures");
+    const fs::path folder = fs::is_directory(pictures, error) ? pictures : home;
+    std::string text = folder.string();
+    if (text.empty() || text.back() != '/') text += '/';
+    return text;
+}
+
+void LinuxSystem::Randomize() {
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    m_random.seed(static_cast<std::uint64_t>(now));
+}
+
+double LinuxSystem::Rnd() {
+    // 53 random bits scaled into [0, 1): never 1, which would pick an index past the last.
+    return static_cast<double>(m_random() >> 11) * 0x1.0p-53;
+}
+
+void LinuxSystem::End() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace zorim::platform

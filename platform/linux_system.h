@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <random>
+
+#include "directory_search.h"
+#include "system.h"
+#include "wallpaper.h"
+
+namespace zorim::platform {
+
+// The system on Linux: profile files in the XDG settings folder, the wallpaper through the
+// desktop's backend, the directory search over the real file system.
+class LinuxSystem : public System {
+public:
+    LinuxSystem(const Environment& environment, std::unique_ptr<WallpaperBackend> wallpaper);
+
+    std::int32_t GetPrivateProfileIntA(const std::string& section, const std::string& key,
+                                       std::int32_t defaultValue, const std::string& file) override;
+    std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
+                                         const std::string& defaultValue,
+                                         const std::string& file) override;
+    bool WritePrivateProfileStringA(const std::string& section, const std::string& key,
+                                    const std::string& value, const std::string& file) override;
+    std::string GetProfileStringA(const std::string& section, const std::string& key,
+                                  const std::string& defaultValue) override;
+    int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
+                              unsigned flags) override;
+    std::string Dir(const std::string& pattern) override;
+    std::string Dir() override;
+    std::unique_ptr<TextFile> OpenForInput(const std::string& path) override;
+    std::string AppPath() override;
+    std::string PathSeparator() override { return "/"; }
+    std::string DefaultBitmapFolder() override;
+    void Randomize() override;
+    double Rnd() override;
+    void End() override;
+
+    WallpaperBackend& wallpaper() { return *m_wallpaper; }
+    // Where a profile file named `file` lives.
+    std::filesystem::path ProfilePath(const std::string& file) const;
+
+private:
+    Environment m_environment;
+    std::unique_ptr<WallpaperBackend> m_wallpaper;
+    DirectorySearch m_search;
+    std::mt19937_64 m_random;
+};
+
+}  // namespace zorim::platform

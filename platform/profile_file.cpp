@@ -1,0 +1,225 @@
+#include "profile_file.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+namespace zorim::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<bool(const fs::path&)>& BeforeReplaceHook() {
+    static std::function<bool(const fs::path&)> hook;
+    return hook;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The name of a section header line "[name]", or nothing for any other line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') return std::nullopt;
+    line.remove_prefix(1);
+    const auto close = line.find(']');
+    return Trim(close == std::string_view::npos ? line : line.substr(0, close));
+}
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<KeyLine> ParseKeyLine(std::string_view line) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    return KeyLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+}
+
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// A value that reading would change (blanks at its ends, or wrapped in quotes) is written inside
+// one more pair of double quotes, so that it reads back exactly.
+std::string Quoted(std::string_view value) {
+    const bool needsQuotes = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                                                Unquote(value).size() != value.size());
+    return needsQuotes ? "\"" + std::string(value) + "\"" : std::string(value);
+}
+
+// The file's lines without their "\n"; a "\r" before it stays part of the line.
+std::vector<std::string> ReadLines(const fs::path& path, bool* exists = nullptr) {
+    std::ifstream in(path, std::ios::binary);
+    if (exists != nullptr) *exists = static_cast<bool>(in);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+    return lines;
+}
+
+// Where a key lives: the index of its section's header and of the key line itself.
+struct Location {
+    std::optional<std::size_t> section;
+    std::optional<std::size_t> key;
+    std::size_t sectionEnd = 0;  // one past the section's last non-blank line
+};
+
+Location Find(const std::vector<std::string>& lines, std::string_view section,
+              std::string_view key) {
+    Location found;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (const auto name = SectionName(lines[i])) {
+            if (found.section) break;  // the first matching section has ended
+            if (EqualsIgnoringCase(*name, section)) {
+                found.section = i;
+                found.sectionEnd = i + 1;
+            }
+            continue;
+        }
+        if (!found.section) continue;
+        if (!Trim(lines[i]).empty()) found.sectionEnd = i + 1;
+        const auto keyLine = ParseKeyLine(lines[i]);
+        if (keyLine && EqualsIgnoringCase(keyLine->key, key)) {
+            found.key = i;
+            break;
+        }
+    }
+    return found;
+}
+
+fs::path WriteTarget(const fs::path& path) {
+    std::error_code error;
+    // A settings file kept as a link (dotfile managers do this) is written through the link.
+    if (fs::is_symlink(path, error)) {
+        const fs::path target = fs::canonical(path, error);
+        if (!error) return target;
+    }
+    return path;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReplaceAtomically(const fs::path& path, const std::string& text) {
+    std::error_code error;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
+
+    std::string pattern = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    const fs::path temporary = pattern;
+
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && BeforeReplaceHook()) ok = BeforeReplaceHook()(temporary);
+    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace
+
+ProfileFile::ProfileFile(fs::path path) : m_path(std::move(path)) {}
+
+std::optional<std::string> ProfileFile::Read(std::string_view section, std::string_view key) const {
+    const auto lines = ReadLines(m_path);
+    const Location at = Find(lines, section, key);
+    if (!at.key) return std::nullopt;
+    return std::string(Unquote(ParseKeyLine(lines[*at.key])->value));
+}
+
+std::int32_t ProfileFile::ReadInt(std::string_view section, std::string_view key,
+                                  std::int32_t defaultValue) const {
+    const auto value = Read(section, key);
+    return value ? ParseProfileInt(*value) : defaultValue;
+}
+
+bool ProfileFile::Write(std::string_view section, std::string_view key,
+                        std::string_view value) const {
+    const fs::path target = WriteTarget(m_path);
+    bool exists = false;
+    auto lines = ReadLines(target, &exists);
+    if (std::error_code error; exists != fs::exists(target, error)) return false;  // unreadable
+
+    // New lines follow the file's own line ends.
+    const std::string eol = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r'
+                                ? "\r"
+                                : "";
+    const std::string keyLine = std::string(key) + "=" + Quoted(value) + eol;
+
+    const Location at = Find(lines, section, key);
+    if (at.key) {
+        lines[*at.key] = keyLine;
+    } else if (at.section) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at.sectionEnd), keyLine);
+    } else {
+        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(eol);
+        lines.push_back("[" + std::string(section) + "]" + eol);
+        lines.push_back(keyLine);
+    }
+
+    std::ostringstream text;
+    for (const auto& line : lines) text << line << '\n';
+    return ReplaceAtomically(target, text.str());
+}
+
+std::int32_t ParseProfileInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = std::min(magnitude * 10 + (text[i] - '0'), kLimit);
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+void SetBeforeReplaceHookForTesting(std::function<bool(const fs::path&)> hook) {
+    BeforeReplaceHook() = std::move(hook);
+}
+
+}  // namespace zorim::platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorim::platform {
+
+// A profile (INI) file with the lookup rules that Windows programs expect of one:
+//  - sections and keys match without regard to letter case; the first matching section and,
+//    inside it, the first matching key win;
+//  - blanks around keys and values are ignored, and a value wrapped in one pair of matching
+//    quotes is read without them; there are no inline comments ("a;b" is a value);
+//  - a line without "=" is not a key; a missing file, section or key gives no value.
+// Writing keeps every other line of the file as it was and replaces the file atomically.
+class ProfileFile {
+public:
+    explicit ProfileFile(std::filesystem::path path);
+
+    const std::filesystem::path& path() const { return m_path; }
+
+    // The key's value, or nothing when the file, the section or the key is missing.
+    std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+
+    // The key read as an integer (see ParseProfileInt), or the default when it is missing.
+    std::int32_t ReadInt(std::string_view section, std::string_view key,
+                         std::int32_t defaultValue) const;
+
+    // Sets the key: replaces the first matching key's value, or adds the key at the end of its
+    // section, or adds the section at the end of the file. The new file is written beside the
+    // old one, flushed to disk and renamed over it, so a crash or a full disk leaves the old
+    // file whole. False when the file could not be written.
+    bool Write(std::string_view section, std::string_view key, std::string_view value) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// An integer as profile files read it: leading blanks, an optional sign and decimal digits,
+// stopping at the first other character ("42abc" is 42, "abc" is 0). A number beyond 32 bits
+// stops at the 32-bit limit rather than wrapping into a small, wrong value.
+std::int32_t ParseProfileInt(std::string_view text);
+
+// Test seam: called with the temporary file's path after it was written and flushed, just before
+// it is renamed over the profile file; returning false abandons the write there, as a crash
+// would.
+void SetBeforeReplaceHookForTesting(std::function<bool(const std::filesystem::path&)> hook);
+
+}  // namespace zorim::platform

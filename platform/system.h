@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "files.h"
+
+namespace zorim::platform {
+
+// The wallpaper action and flags of the wallpaper call.
+constexpr unsigned SPI_SETDESKWALLPAPER = 20;
+constexpr unsigned SPIF_UPDATEINIFILE = 1;
+constexpr unsigned SPIF_SENDCHANGE = 2;
+
+// Everything the rotation logic asks of the system, in the terms of the Windows calls it was
+// first written against, so that each platform is one implementation of this interface.
+// All calls come from the user-interface thread, one at a time.
+class System {
+public:
+    virtual ~System() = default;
+
+    // --- Profile files. A file named without a folder lives in the user's settings folder, and
+    // is found whatever the letter case of its name on disk.
+
+    // The key's integer (leading blanks, sign, digits), or the default when the file, the
+    // section or the key is missing.
+    virtual std::int32_t GetPrivateProfileIntA(const std::string& section, const std::string& key,
+                                               std::int32_t defaultValue,
+                                               const std::string& file) = 0;
+    // The key's text, whole, or the default when the file, the section or the key is missing.
+    virtual std::string GetPrivateProfileStringA(const std::string& section,
+                                                 const std::string& key,
+                                                 const std::string& defaultValue,
+                                                 const std::string& file) = 0;
+    // Stores key=value in the section, creating file and section when missing. The file is
+    // replaced atomically; false when it could not be written.
+    virtual bool WritePrivateProfileStringA(const std::string& section, const std::string& key,
+                                            const std::string& value,
+                                            const std::string& file) = 0;
+    // The system's own profile. "Desktop" / "Wallpaper" is the desktop's current wallpaper as a
+    // full path; a missing value, or any other key, gives the default.
+    virtual std::string GetProfileStringA(const std::string& section, const std::string& key,
+                                          const std::string& defaultValue) = 0;
+
+    // --- The desktop wallpaper. With SPI_SETDESKWALLPAPER, makes the file at `value` the
+    // wallpaper, records it and tells the desktop. Nonzero on success, 0 when refused.
+    virtual int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
+                                      unsigned flags) = 0;
+
+    // --- Directory search. The first call takes a pattern, a folder followed by a name pattern
+    // with * and ? ("/pictures/*.bmp"), and gives the first matching file's bare name; each call
+    // without a pattern gives the next one; the empty text ends the search. Only regular files
+    // count, names match without regard to case, and they come in the file system's order. The
+    // folder part is taken literally. One search state for the whole program.
+    virtual std::string Dir(const std::string& pattern) = 0;
+    virtual std::string Dir() = 0;
+
+    // --- Text files: opens the file for reading by lines (errors 53, 76 and 75 of TextFile).
+    virtual std::unique_ptr<TextFile> OpenForInput(const std::string& path) = 0;
+
+    // The folder that holds the program, without a trailing separator.
+    virtual std::string AppPath() = 0;
+    // The separator between a folder and a name: "/" here, "\" on Windows.
+    virtual std::string PathSeparator() = 0;
+    // The folder offered when no folder was chosen yet, with a trailing separator.
+    virtual std::string DefaultBitmapFolder() = 0;
+
+    // --- Random numbers: a seed from the clock, then draws of 0 <= r < 1.
+    virtual void Randomize() = 0;
+    virtual double Rnd() = 0;
+
+    // Ends the program at once: no window's unload step runs and nothing more is written.
+    virtual void End() = 0;
+};
+
+}  // namespace zorim::platform

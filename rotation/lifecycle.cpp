@@ -1,0 +1,114 @@
+// Start-up and close of the main window: the settings file and the two check boxes.
+
+#include <strings.h>
+
+#include "rotation/rotation.h"
+
+namespace zorim {
+
+namespace {
+
+constexpr const char* kNoWallpaper = "NoWallPaper";
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// The drive test: a wallpaper on drive C was set by the system itself and is left alone.
+bool StartsWithDriveC(const std::string& path) {
+    return !path.empty() && (path.front() == 'C' || path.front() == 'c');
+}
+
+}  // namespace
+
+Rotation::Rotation(platform::System& system, MainView& view) : m_system(system), m_view(view) {}
+
+void Rotation::ReportError(const RuntimeError& error, const std::string& tag) {
+    m_view.MsgBox(std::to_string(error.number()) + " " + error.description() + tag);
+}
+
+void Rotation::Form_Load() {
+    try {
+        m_view.Repaint();
+
+        // Each stored integer must fit in 16 bits; one that does not stops the start-up here,
+        // before its variable is touched.
+        const auto readInt = [this](const char* key, std::int32_t defaultValue) {
+            return Int16::Narrow(m_system.GetPrivateProfileIntA(kSettingsSection, key,
+                                                                defaultValue, kSettingsFile));
+        };
+        settings.ChangingInterval = readInt("ChangingInterval", 60);
+        settings.ChangeOnLoad = readInt("ChangeOnLoad", 0);
+        settings.RandomChange = readInt("RandomChange", -1);
+        window.PendingLastBitmap = readInt("LastBitmap", 0);
+
+        LoadCaptions();
+        m_view.SetValue(CheckBox::chkRandom, settings.RandomChange.get() == -1 ? 1 : 0);
+
+        settings.BitmapPath = m_system.GetPrivateProfileStringA(
+            kSettingsSection, "BitmapPath", m_system.DefaultBitmapFolder(), kSettingsFile);
+
+        const std::string wallpaper = m_system.GetProfileStringA("Desktop", "Wallpaper", kNoWallpaper);
+        if (!StartsWithDriveC(wallpaper)) {
+            const int result = m_system.SystemParametersInfoA(
+                platform::SPI_SETDESKWALLPAPER, 0, wallpaper,
+                platform::SPIF_UPDATEINIFILE | platform::SPIF_SENDCHANGE);
+            if (result == 0) {
+                m_view.MsgBox("Changing the wallpaper to " + wallpaper + " wasn't successfull!");
+            }
+        }
+
+        const std::string separator = m_system.PathSeparator();
+        const auto lastSeparator = wallpaper.rfind(separator);
+        const std::string name = lastSeparator == std::string::npos
+                                     ? wallpaper
+                                     : wallpaper.substr(lastSeparator + separator.size());
+        if (!EqualsIgnoringCase(name, kNoWallpaper)) ShowCaption(name);
+
+        m_view.SetCaption(Label::lblCurrentPath, "Current path: " + settings.BitmapPath.get());
+        m_view.SetText(TextBox::txtMinutes, Str(settings.ChangingInterval));
+
+        if (settings.ChangeOnLoad.get() == -1) {
+            ChangeWallpaper();
+            m_view.SetValue(CheckBox::chkChangeOnLoad, 1);
+            window.CloseOnTimer = -1;
+        } else {
+            m_view.SetValue(CheckBox::chkChangeOnLoad, 0);
+        }
+    } catch (const RuntimeError& error) {
+        ReportError(error, " (in Form_Load)");
+    }
+}
+
+void Rotation::Form_Unload() {
+    // Every write is made whatever became of the one before it. A setting that the start-up did
+    // not read (it stopped early) and that the run did not set keeps its stored text.
+    const auto write = [this](const char* key, const std::string& value) {
+        m_system.WritePrivateProfileStringA(kSettingsSection, key, value, kSettingsFile);
+    };
+    if (settings.BitmapPath.assigned()) write("BitmapPath", settings.BitmapPath);
+    if (settings.ChangeOnLoad.assigned()) write("ChangeOnLoad", Str(settings.ChangeOnLoad));
+    if (settings.ChangingInterval.assigned()) {
+        write("ChangingInterval", Str(settings.ChangingInterval));
+    }
+    if (settings.RandomChange.assigned()) write("RandomChange", Str(settings.RandomChange));
+    if (window.PendingLastBitmap.assigned() || window.SavedIndex.assigned()) {
+        write("LastBitmap", Str(window.SavedIndex));
+    }
+}
+
+void Rotation::chkRandom_Click() {
+    settings.RandomChange = m_view.Value(CheckBox::chkRandom) == 0 ? 0 : -1;
+}
+
+void Rotation::chkChangeOnLoad_Click() {
+    if (m_view.Value(CheckBox::chkChangeOnLoad) == 0) {
+        settings.ChangeOnLoad = 0;
+        window.CloseOnTimer = 0;
+    } else {
+        settings.ChangeOnLoad = -1;
+        window.CloseOnTimer = -1;
+    }
+}
+
+}  // namespace zorim

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace zorim {
+
+// The main window's design title, shown until a caption replaces it and whenever a bitmap has none.
+inline constexpr const char* kDesignTitle = "Change wallpapers (by QZ)";
+
+// The caption box's design text: how to write the caption file.
+inline constexpr const char* kCaptionHelpText =
+    "If you have a Zorim.txt file (in the same directory as Zorim32.exe) containing the "
+    "description of the current bitmap, its text will appear here. Sintax for each line of "
+    "Zorim.txt is: FileName (without path) {Tab} Description.";
+
+// The controls of the main window that the logic reads or writes. Named as the window names them.
+enum class CheckBox { chkRandom, chkChangeOnLoad };
+enum class TextBox { txtMinutes, txtBitmapCaption };
+enum class Label { lblNextChange, lblCurrentPath };
+
+// The main window as the rotation logic sees it. The window and the tests' fake follow one
+// toolkit rule: setting a check box's value or a text box's text from the program runs that
+// control's handler at once, before the call returns, and only when the value really changes.
+class MainView {
+public:
+    virtual ~MainView() = default;
+
+    // 0 unchecked, 1 checked.
+    virtual int Value(CheckBox box) const = 0;
+    virtual void SetValue(CheckBox box, int value) = 0;
+    virtual std::string Text(TextBox box) const = 0;
+    virtual void SetText(TextBox box, const std::string& text) = 0;
+    virtual void SetCaption(Label label, const std::string& caption) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void Repaint() = 0;
+    // A modal message box with one OK button and the program's title; returns once it is closed.
+    virtual void MsgBox(const std::string& text) = 0;
+};
+
+}  // namespace zorim

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/int16.h"
+#include "platform/system.h"
+#include "rotation/main_view.h"
+#include "rotation/tracked.h"
+
+namespace zorim {
+
+// The settings file, named without a folder: it lives in the user's settings folder.
+inline constexpr const char* kSettingsFile = "Zorim.INI";
+inline constexpr const char* kSettingsSection = "Settings";
+
+// The program-wide settings, read at start and written at close. Flags hold -1 for true; any
+// other value acts as false.
+struct Settings {
+    Tracked<Int16> ChangeOnLoad;
+    Tracked<std::string> BitmapPath;  // ends with the separator once chosen in the folder dialog
+    Tracked<Int16> ChangingInterval;  // minutes between automatic changes; 0 switches them off
+    Tracked<Int16> RandomChange;
+};
+
+// The main window's own variables, kept between its events.
+struct MainWindowVariables {
+    Int16 CloseOnTimer;                 // -1: the timer ends the program at its second tick
+    Tracked<Int16> PendingLastBitmap;   // "LastBitmap" from the settings, until the first change
+    Tracked<Int16> SavedIndex;          // written as "LastBitmap" at close
+    Int16 MinutesCounted;               // ticks since the last change by a tick or "Change now!"
+    Int16 CurrentIndex;                 // the bitmap chosen last, as an index in the listing
+    Int16 CloseTicks;                   // ticks for the close check: 1, 2, then back to 0
+};
+
+// One row of the caption table: a bitmap's bare file name and its caption.
+struct CaptionEntry {
+    std::string FileName;
+    std::string Description;
+};
+
+// The wallpaper rotation: the program's state and the handlers that the main window's events
+// run. It talks to the system through `System` and to the window through `MainView` only.
+class Rotation {
+public:
+    Rotation(platform::System& system, MainView& view);
+
+    // --- Lifecycle (settings read at start, written at close) and the two check boxes.
+    void Form_Load();
+    void Form_Unload();
+    void chkRandom_Click();
+    void chkChangeOnLoad_Click();
+
+    // --- The wallpaper change.
+    void ChangeWallpaper();
+
+    // --- The caption table.
+    void LoadCaptions();
+    void ShowCaption(const std::string& name);
+
+    // --- The change timer and the interval.
+    void ctrTimer_Timer();
+    void cmdNow_Click();
+    void txtMinutes_Change();
+
+    // Shows an unexpected error: its number, one blank, its description and the handler's tag.
+    void ReportError(const RuntimeError& error, const std::string& tag);
+
+    Settings settings;
+    MainWindowVariables window;
+    // The captions read from the caption file at start. Empty until its first line is read;
+    // then rows 0 up to a multiple of 10, the rows after the file's lines empty.
+    std::vector<CaptionEntry> CaptionTable;
+
+    platform::System& system() { return m_system; }
+    MainView& view() { return m_view; }
+
+private:
+    platform::System& m_system;
+    MainView& m_view;
+};
+
+}  // namespace zorim

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "platform/profile_file.h"
+#include "support/fakes.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void StoreSettings(const std::string& lines) {
+        WriteFile(sandbox.settingsFile(), "[Settings]\n" + lines);
+    }
+    void StoreWallpaper(const std::string& path) {
+        platform::ProfileFile(sandbox.configFolder() / "zorim-desktop.ini")
+            .Write("Desktop", "Wallpaper", path);
+    }
+    std::string Stored(const char* key) {
+        return platform::ProfileFile(sandbox.settingsFile()).Read("Settings", key).value_or("<none>");
+    }
+
+    Sandbox sandbox;
+    RotationRig rig{sandbox.environment};
+    Rotation& rotation = rig.rotation;
+    FakeView& view = rig.view;
+};
+
+TEST_F(LifecycleTest, NoSettingsFileGivesTheDefaultsAndCloseWritesAllKeysInOrder) {
+    rotation.Form_Load();
+
+    EXPECT_EQ(rotation.settings.ChangingInterval.get(), 60);
+    EXPECT_EQ(view.texts[TextBox::txtMinutes], "60");
+    EXPECT_EQ(view.captions[Label::lblNextChange], "");  // the box's text changed from "10"
+    EXPECT_EQ(rotation.settings.ChangeOnLoad.get(), 0);
+    EXPECT_EQ(rotation.settings.RandomChange.get(), -1);
+    EXPECT_EQ(view.values[CheckBox::chkRandom], 1);
+    EXPECT_EQ(view.clicks[CheckBox::chkRandom], 0);  // already checked: no handler ran
+    EXPECT_EQ(rotation.window.PendingLastBitmap.get(), 0);
+    EXPECT_EQ(rotation.window.CloseOnTimer, 0);
+    const std::string home = sandbox.home().string() + "/";  // no pictures folder here
+    EXPECT_EQ(rotation.settings.BitmapPath.get(), home);
+    EXPECT_EQ(view.captions[Label::lblCurrentPath], "Current path: " + home);
+    EXPECT_EQ(view.repaints, 1);
+
+    rotation.Form_Unload();
+    EXPECT_EQ(ReadFile(sandbox.settingsFile()),
+              "[Settings]\nBitmapPath=" + home +
+                  "\nChangeOnLoad=0\nChangingInterval=60\nRandomChange=-1\nLastBitmap=0\n");
+}
+
+TEST_F(LifecycleTest, DefaultFolderIsThePicturesFolderWhereItExists) {
+    std::filesystem::create_directory(sandbox.home() / "Bilder");
+    WriteFile(sandbox.configFolder() / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    rotation.Form_Load();
+    EXPECT_EQ(rotation.settings.BitmapPath.get(), sandbox.home().string() + "/Bilder/");
+}
+
+// Stored values in; variables, boxes, labels and the values written at close out.
+TEST_F(LifecycleTest, StartUpResults) {
+    const std::string longPath = "/" + std::string(299, 'p');
+    struct Case {
+        const char* name;
+        std::string stored;
+        int randomChange;
+        int chkRandom;
+        int changeOnLoad;
+        int chkChangeOnLoad;
+        int closeOnTimer;
+        const char* nextChange;
+        std::string written;  // RandomChange, ChangeOnLoad, ChangingInterval, LastBitmap, folder
+    };
+    const Case cases[] = {
+        {"random -1", "RandomChange=-1\n", -1, 1, 0, 0, 0, "", "-1 0 60 0 /p/"},
+        {"random 0", "RandomChange=0\n", 0, 0, 0, 0, 0, "", "0 0 60 0 /p/"},
+        {"random 1", "RandomChange=1\n", 0, 0, 0, 0, 0, "", "0 0 60 0 /p/"},
+        {"random 5", "RandomChange=5\n", 0, 0, 0, 0, 0, "", "0 0 60 0 /p/"},
+        {"change on load -1", "ChangeOnLoad=-1\n", -1, 1, -1, 1, -1, "", "-1 -1 60 0 /p/"},
+        {"change on load 0", "ChangeOnLoad=0\n", -1, 1, 0, 0, 0, "", "-1 0 60 0 /p/"},
+        {"change on load 1", "ChangeOnLoad=1\n", -1, 1, 1, 0, 0, "", "-1 1 60 0 /p/"},
+        {"interval 10 keeps the dash", "ChangingInterval=10\n", -1, 1, 0, 0, 0, "-",
+         "-1 0 10 0 /p/"},
+        {"negative interval taken", "ChangingInterval=-5\n", -1, 1, 0, 0, 0, "",
+         "-1 0 -5 0 /p/"},
+        {"last bitmap without a change writes 0", "LastBitmap=7\n", -1, 1, 0, 0, 0, "",
+         "-1 0 60 0 /p/"},
+        {"long folder kept whole", "BitmapPath=" + longPath + "\n", -1, 1, 0, 0, 0, "",
+         "-1 0 60 0 " + longPath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox local;
+        WriteFile(local.settingsFile(), "[Settings]\n" + c.stored + "BitmapPath=/p/\n");
+        RotationRig run(local.environment);
+        run.rotation.Form_Load();
+
+        EXPECT_EQ(run.rotation.settings.RandomChange.get(), c.randomChange);
+        EXPECT_EQ(run.view.values[CheckBox::chkRandom], c.chkRandom);
+        EXPECT_EQ(run.rotation.settings.ChangeOnLoad.get(), c.changeOnLoad);
+        EXPECT_EQ(run.view.values[CheckBox::chkChangeOnLoad], c.chkChangeOnLoad);
+        EXPECT_EQ(run.rotation.window.CloseOnTimer, c.closeOnTimer);
+        EXPECT_EQ(run.view.captions[Label::lblNextChange], c.nextChange);
+        EXPECT_EQ(run.view.texts[TextBox::txtMinutes], Str(run.rotation.settings.ChangingInterval));
+        EXPECT_EQ(run.view.captions[Label::lblCurrentPath],
+                  "Current path: " + run.rotation.settings.BitmapPath.get());
+
+        run.rotation.Form_Unload();
+        const platform::ProfileFile written(local.settingsFile());
+        std::string values;
+        for (const char* key :
+             {"RandomChange", "ChangeOnLoad", "ChangingInterval", "LastBitmap", "BitmapPath"}) {
+            values += (values.empty() ? "" : " ") + written.Read("Settings", key).value_or("?");
+        }
+        EXPECT_EQ(values, c.written);
+    }
+}
+
+TEST_F(LifecycleTest, StoredChangeOnLoadOfOneIsWrittenBackUnlessTheBoxWasClicked) {
+    StoreSettings("ChangeOnLoad=1\n");
+    rotation.Form_Load();
+    view.SetValue(CheckBox::chkChangeOnLoad, 1);
+    view.SetValue(CheckBox::chkChangeOnLoad, 0);
+    rotation.Form_Unload();
+    EXPECT_EQ(Stored("ChangeOnLoad"), "0");
+}
+
+TEST_F(LifecycleTest, CheckBoxesSetTheirFlags) {
+    rotation.Form_Load();
+    view.SetValue(CheckBox::chkRandom, 0);
+    EXPECT_EQ(rotation.settings.RandomChange.get(), 0);
+    view.SetValue(CheckBox::chkRandom, 1);
+    EXPECT_EQ(rotation.settings.RandomChange.get(), -1);
+
+    view.SetValue(CheckBox::chkChangeOnLoad, 1);
+    EXPECT_EQ(rotation.settings.ChangeOnLoad.get(), -1);
+    EXPECT_EQ(rotation.window.CloseOnTimer, -1);
+    view.SetValue(CheckBox::chkChangeOnLoad, 0);
+    EXPECT_EQ(rotation.settings.ChangeOnLoad.get(), 0);
+    EXPECT_EQ(rotation.window.CloseOnTimer, 0);
+}
+
+TEST_F(LifecycleTest, OverflowStopsTheStartUpAndCloseKeepsWhatWasNotRead) {
+    StoreSettings("ChangingInterval=40000\nChangeOnLoad=-1\nRandomChange=0\nLastBitmap=3\n"
+                  "BitmapPath=/kept/\n");
+    rotation.Form_Load();
+
+    EXPECT_EQ(view.messages, (std::vector<std::string>{"6 Overflow (in Form_Load)"}));
+    // Nothing after the failing read was done.
+    EXPECT_EQ(rotation.settings.ChangingInterval.get(), 0);
+    EXPECT_EQ(rotation.settings.RandomChange.get(), 0);
+    EXPECT_EQ(view.values[CheckBox::chkRandom], 1);
+    EXPECT_EQ(view.values[CheckBox::chkChangeOnLoad], 0);
+    EXPECT_EQ(rotation.window.CloseOnTimer, 0);
+    EXPECT_EQ(view.texts[TextBox::txtMinutes], "10");
+    EXPECT_EQ(view.captions[Label::lblCurrentPath], "-");
+    EXPECT_EQ(rotation.settings.BitmapPath.get(), "");
+    EXPECT_TRUE(rig.system.wallpapersSet.empty());
+
+    // The user unchecks the random box: that one setting is written, the rest keep their text.
+    view.SetValue(CheckBox::chkRandom, 0);
+    rotation.Form_Unload();
+    EXPECT_EQ(ReadFile(sandbox.settingsFile()),
+              "[Settings]\nChangingInterval=40000\nChangeOnLoad=-1\nRandomChange=0\n"
+              "LastBitmap=3\nBitmapPath=/kept/\n");
+}
+
+TEST_F(LifecycleTest, LastBitmapBelowTheRangeStopsAfterTheFirstThreeReads) {
+    StoreSettings("ChangingInterval=15\nRandomChange=0\nLastBitmap=-40000\n");
+    rotation.Form_Load();
+    EXPECT_EQ(view.messages, (std::vector<std::string>{"6 Overflow (in Form_Load)"}));
+    EXPECT_EQ(rotation.settings.ChangingInterval.get(), 15);
+    EXPECT_EQ(rotation.settings.RandomChange.get(), 0);
+    rotation.Form_Unload();
+    EXPECT_EQ(Stored("LastBitmap"), "-40000");
+    EXPECT_EQ(Stored("ChangingInterval"), "15");
+    EXPECT_EQ(Stored("BitmapPath"), "<none>");
+}
+
+// Steps 8 to 10: the current wallpaper is set again unless it starts with C, and its file name
+// goes on to the caption.
+TEST_F(LifecycleTest, CurrentWallpaperIsSetAgainUnlessItStartsWithC) {
+    const std::filesystem::path sea = sandbox.home() / "Sea.bmp";
+    WriteBitmap(sea);
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;  // nothing: no wallpaper key at all
+        bool refuse;
+        std::vector<std::string> set;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"on another drive", sea.string(), false, {sea.string()}, {}},
+        {"starts with C", "C/pictures/Sea.bmp", false, {}, {}},
+        {"starts with c", "c", false, {}, {}},
+        {"empty", "", false, {""}, {}},
+        {"no wallpaper key", std::nullopt, false, {"NoWallPaper"},
+         {"Changing the wallpaper to NoWallPaper wasn't successfull!"}},
+        {"refused", sea.string(), true, {sea.string()},
+         {"Changing the wallpaper to " + sea.string() + " wasn't successfull!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox local;
+        if (c.stored) {
+            platform::ProfileFile(local.configFolder() / "zorim-desktop.ini")
+                .Write("Desktop", "Wallpaper", *c.stored);
+        }
+        RotationRig run(local.environment);
+        run.system.refuseWallpaper = c.refuse;
+        run.rotation.Form_Load();
+        EXPECT_EQ(run.system.wallpapersSet, c.set);
+        EXPECT_EQ(run.view.messages, c.messages);
+    }
+}
+
+}  // namespace
+}  // namespace zorim::test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/linux_system.h"
+#include "rotation/rotation.h"
+
+namespace zorim::test {
+
+// The main window as the logic sees it, at its design values, following the toolkit rule: a
+// value or text that really changes runs the control's handler at once.
+class FakeView : public MainView {
+public:
+    Rotation* rotation = nullptr;  // receives the controls' handlers
+
+    std::map<CheckBox, int> values{{CheckBox::chkRandom, 1}, {CheckBox::chkChangeOnLoad, 0}};
+    std::map<TextBox, std::string> texts{{TextBox::txtMinutes, "10"},
+                                         {TextBox::txtBitmapCaption, kCaptionHelpText}};
+    std::map<Label, std::string> captions{{Label::lblNextChange, "-"},
+                                          {Label::lblCurrentPath, "-"}};
+    std::string title = kDesignTitle;
+    std::vector<std::string> messages;
+    std::map<CheckBox, int> clicks;  // handler runs per box
+    int repaints = 0;
+
+    int Value(CheckBox box) const override { return values.at(box); }
+    void SetValue(CheckBox box, int value) override;
+    std::string Text(TextBox box) const override { return texts.at(box); }
+    void SetText(TextBox box, const std::string& text) override;
+    void SetCaption(Label label, const std::string& caption) override { captions[label] = caption; }
+    void SetTitle(const std::string& text) override { title = text; }
+    void Repaint() override { ++repaints; }
+    void MsgBox(const std::string& text) override { messages.push_back(text); }
+};
+
+// The real Linux system in a sandbox, with what a test cannot own recorded instead: ending the
+// program, and optionally a desktop that refuses every wallpaper.
+class TestSystem : public platform::LinuxSystem {
+public:
+    explicit TestSystem(const platform::Environment& environment);
+
+    int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
+                              unsigned flags) override;
+    void End() override { ++ends; }
+
+    bool refuseWallpaper = false;
+    std::vector<std::string> wallpapersSet;  // every path handed to the wallpaper call
+    int ends = 0;
+};
+
+// A rotation wired to a fake window and a sandboxed system.
+struct RotationRig {
+    explicit RotationRig(const platform::Environment& environment);
+
+    TestSystem system;
+    FakeView view;
+    Rotation rotation;
+};
+
+}  // namespace zorim::test
