@@ -14,7 +14,7 @@ test_packages=(
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils imagemagick
 )
-bench_packages=(libbenchmark-dev feh hyperfine time)
+bench_packages=(libbenchmark-dev feh hyperfine time python3)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in

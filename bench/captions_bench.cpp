@@ -1,0 +1,4 @@
+// Benchmark to be written.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();
