@@ -1,0 +1,1 @@
+#include "wallpaper_xfce.h"

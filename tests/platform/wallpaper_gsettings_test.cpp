@@ -1,0 +1,1 @@
+// Tests for this area go here.
