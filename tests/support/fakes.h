@@ -44,7 +44,11 @@ public:
     int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
                               unsigned flags) override;
     void End() override { ++ends; }
+    std::string AppPath() override {
+        return programFolder.empty() ? LinuxSystem::AppPath() : programFolder;
+    }
 
+    std::string programFolder;  // where the caption file is looked for; empty: the real one
     bool refuseWallpaper = false;
     std::vector<std::string> wallpapersSet;  // every path handed to the wallpaper call
     int ends = 0;
