@@ -188,6 +188,9 @@ bool ProfileFile::Write(std::string_view section, std::string_view key,
     const std::string keyLine = std::string(key) + "=" + Quoted(value) + eol;
 
     const Location at = Find(lines, section, key);
+    if (at.key && Unquote(ParseKeyLine(lines[*at.key])->value) == value) {
+        return true;  // already stored: no need to touch the disk
+    }
     if (at.key) {
         lines[*at.key] = keyLine;
     } else if (at.section) {

@@ -30,7 +30,8 @@ public:
                          std::int32_t defaultValue) const;
 
     // Sets the key: replaces the first matching key's value, or adds the key at the end of its
-    // section, or adds the section at the end of the file. The new file is written beside the
+    // section, or adds the section at the end of the file; a key that already holds the value
+    // leaves the file untouched. The new file is written beside the
     // old one, flushed to disk and renamed over it, so a crash or a full disk leaves the old
     // file whole. False when the file could not be written.
     bool Write(std::string_view section, std::string_view key, std::string_view value) const;

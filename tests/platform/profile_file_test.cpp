@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/profile_file.h"
 #include "support/sandbox.h"
@@ -123,6 +124,20 @@ TEST_F(ProfileFileTest, ValuesReadBackExactly) {
         ASSERT_TRUE(profile.Write("Settings", "BitmapPath", value));
         EXPECT_EQ(profile.Read("Settings", "BitmapPath"), value);
     }
+}
+
+TEST_F(ProfileFileTest, WritingTheStoredValueAgainLeavesTheFileAlone) {
+    const std::string text = "[Settings]\n  bitmappath =  \"/x/\"  \n";
+    WriteFile(file, text);
+    const auto inode = [this] {
+        struct stat info {};
+        ::stat(file.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto before = inode();
+    ASSERT_TRUE(profile.Write("Settings", "BitmapPath", "/x/"));
+    EXPECT_EQ(ReadFile(file), text);
+    EXPECT_EQ(inode(), before);
 }
 
 TEST_F(ProfileFileTest, InterruptedWriteLeavesTheOldFileWhole) {
