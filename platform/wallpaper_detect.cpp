@@ -1,7 +1,13 @@
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "wallpaper.h"
 #include "wallpaper_builtin.h"
+#include "wallpaper_gsettings.h"
+#include "wallpaper_x11.h"
+#include "wallpaper_xfce.h"
 
 extern char** environ;
 
@@ -29,7 +35,8 @@ namespace {
 std::string XdgFolder(const Environment& environment, const char* variable, const char* fallback) {
     const std::string value = environment.Get(variable);
     // The XDG rules ignore a relative path.
-    if (!value.empty() && value.front() == '/') return value;
+    if (!value.empty() && value.front() == '/')
+        return value;
     return environment.Get("HOME") + "/" + fallback;
 }
 
@@ -43,7 +50,75 @@ std::string CacheFolder(const Environment& environment) {
     return XdgFolder(environment, "XDG_CACHE_HOME", ".cache");
 }
 
+namespace {
+
+enum class Desktop { None, Gnome, Unity, Budgie, Cinnamon, Mate, Xfce };
+
+Desktop DesktopOfToken(const std::string& token) {
+    struct Known {
+        const char* token;
+        Desktop desktop;
+    };
+    static const Known kKnown[] = {
+        {"GNOME", Desktop::Gnome},       {"Unity", Desktop::Unity},
+        {"Budgie", Desktop::Budgie},     {"X-Cinnamon", Desktop::Cinnamon},
+        {"Cinnamon", Desktop::Cinnamon}, {"MATE", Desktop::Mate},
+        {"XFCE", Desktop::Xfce},
+    };
+    for (const Known& known : kKnown) {
+        if (strcasecmp(token.c_str(), known.token) == 0)
+            return known.desktop;
+    }
+    return Desktop::None;
+}
+
+// The desktop named by XDG_CURRENT_DESKTOP, a colon-separated list from the most to the least
+// specific name. Desktops built on GNOME list "GNOME" too ("Budgie:GNOME", "ubuntu:GNOME"), so
+// GNOME counts only when no other known desktop is listed.
+Desktop CurrentDesktop(const std::string& list) {
+    bool gnome = false;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const Desktop desktop = DesktopOfToken(list.substr(start, end - start));
+        if (desktop == Desktop::Gnome) {
+            gnome = true;
+        } else if (desktop != Desktop::None) {
+            return desktop;
+        }
+        start = end + 1;
+    }
+    return gnome ? Desktop::Gnome : Desktop::None;
+}
+
+}  // namespace
+
 std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& environment) {
+    switch (CurrentDesktop(environment.Get("XDG_CURRENT_DESKTOP"))) {
+        case Desktop::Gnome:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "GNOME",
+                                                        environment);
+        case Desktop::Unity:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Unity",
+                                                        environment);
+        case Desktop::Budgie:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Budgie",
+                                                        environment);
+        case Desktop::Cinnamon:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, "Cinnamon",
+                                                        environment);
+        case Desktop::Mate:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE", environment);
+        case Desktop::Xfce:
+            return std::make_unique<XfceWallpaper>(environment);
+        case Desktop::None:
+            break;
+    }
+    // Under a Wayland compositor the X root window is an invisible leftover of the X
+    // compatibility server: a wallpaper drawn there would be reported as set and never seen.
+    if (!environment.Get("DISPLAY").empty() && environment.Get("WAYLAND_DISPLAY").empty()) {
+        return std::make_unique<X11Wallpaper>(environment);
+    }
     return std::make_unique<BuiltinWallpaper>(environment);
 }
 

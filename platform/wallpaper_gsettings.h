@@ -1,1 +1,43 @@
 #pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "wallpaper.h"
+
+namespace zorim::platform {
+
+// Where a desktop of the GSettings family keeps its wallpaper.
+enum class GSettingsFamily {
+    Gnome,     // org.gnome.desktop.background: "picture-uri" and "picture-uri-dark", URIs
+    Cinnamon,  // org.cinnamon.desktop.background: "picture-uri", a URI
+    Mate,      // org.mate.background: "picture-filename", a plain path
+};
+
+// The wallpaper of GNOME and the desktops built on its settings (Unity, Budgie), of Cinnamon and
+// of MATE, through GSettings. The settings backend and the schemas are found from the given
+// environment the way GIO finds them from the process environment (GSETTINGS_BACKEND,
+// GSETTINGS_SCHEMA_DIR, XDG_DATA_HOME, XDG_DATA_DIRS), so a session's own settings are used.
+// Bitmaps are handed over as PNG copies in the cache folder, which recent image loaders of these
+// desktops read where they no longer read BMP.
+class GSettingsWallpaper : public WallpaperBackend {
+  public:
+    // `name` is the desktop's name for messages ("GNOME", "Unity", "Budgie", ...).
+    GSettingsWallpaper(GSettingsFamily family, std::string name, const Environment& environment);
+    ~GSettingsWallpaper() override;
+    GSettingsWallpaper(const GSettingsWallpaper&) = delete;
+    GSettingsWallpaper& operator=(const GSettingsWallpaper&) = delete;
+
+    std::string Name() const override { return m_name; }
+    std::string Describe() const override;
+    bool Set(const std::string& path) override;
+    std::optional<std::string> Current() override;
+
+  private:
+    struct State;
+    std::string m_name;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace zorim::platform

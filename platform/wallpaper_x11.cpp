@@ -1,1 +1,286 @@
 #include "wallpaper_x11.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bitmap_image.h"
+
+namespace zorim::platform {
+
+namespace {
+
+struct Connection {
+    xcb_connection_t* c;
+    explicit Connection(const std::string& display) : c(xcb_connect(display.c_str(), nullptr)) {}
+    ~Connection() { xcb_disconnect(c); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool ok() const { return xcb_connection_has_error(c) == 0; }
+};
+
+// True when the request went through; the error, if any, is consumed.
+bool Check(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    std::free(error);
+    return error == nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// The pixmap named by a root window property, or none.
+xcb_pixmap_t PixmapProperty(xcb_connection_t* c, xcb_window_t root, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, property, XCB_ATOM_PIXMAP, 0, 1), nullptr);
+    xcb_pixmap_t pixmap = XCB_NONE;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
+        std::memcpy(&pixmap, xcb_get_property_value(reply), sizeof pixmap);
+    }
+    std::free(reply);
+    return pixmap;
+}
+
+// How pixels of the screen's root depth are laid out in an image sent to the server.
+struct PixelLayout {
+    std::uint8_t bitsPerPixel = 0;
+    std::uint32_t stride = 0;
+    std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+    bool lsbFirst = true;
+};
+
+std::optional<PixelLayout> LayoutFor(xcb_connection_t* c, const xcb_screen_t* screen) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    PixelLayout layout;
+    layout.lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    std::uint8_t pad = 32;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem != 0; xcb_format_next(&it)) {
+        if (it.data->depth == screen->root_depth) {
+            layout.bitsPerPixel = it.data->bits_per_pixel;
+            pad = it.data->scanline_pad;
+        }
+    }
+    if (layout.bitsPerPixel != 16 && layout.bitsPerPixel != 32)
+        return std::nullopt;
+    const std::uint32_t bits = std::uint32_t{screen->width_in_pixels} * layout.bitsPerPixel;
+    layout.stride = (bits + pad - 1) / pad * pad / 8;
+    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem != 0;
+         xcb_depth_next(&depth)) {
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem != 0;
+             xcb_visualtype_next(&visual)) {
+            if (visual.data->visual_id != screen->root_visual)
+                continue;
+            // Colour maps of indexed screens are not worth handling for a wallpaper.
+            if (visual.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+                visual.data->_class != XCB_VISUAL_CLASS_DIRECT_COLOR) {
+                return std::nullopt;
+            }
+            layout.redMask = visual.data->red_mask;
+            layout.greenMask = visual.data->green_mask;
+            layout.blueMask = visual.data->blue_mask;
+            return layout;
+        }
+    }
+    return std::nullopt;
+}
+
+// One 8-bit colour component placed into a mask of the pixel.
+std::uint32_t Place(std::uint32_t component, std::uint32_t mask) {
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int width = std::popcount(mask);
+    const std::uint32_t value = width >= 8 ? component << (width - 8) : component >> (8 - width);
+    return (value << shift) & mask;
+}
+
+// Fills `rows` rows of the server's image layout from the picture, for screens whose pixels are
+// not the picture's own 32-bit layout.
+void Convert(const QImage& image, int firstRow, int rows, const PixelLayout& layout,
+             std::vector<std::uint8_t>& out) {
+    out.assign(std::size_t{layout.stride} * static_cast<std::size_t>(rows), 0);
+    const int bytes = layout.bitsPerPixel / 8;
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(firstRow + y));
+        std::uint8_t* target = out.data() + std::size_t{layout.stride} * static_cast<unsigned>(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = line[x];
+            const std::uint32_t pixel =
+                Place(static_cast<std::uint32_t>(qRed(rgb)), layout.redMask) |
+                Place(static_cast<std::uint32_t>(qGreen(rgb)), layout.greenMask) |
+                Place(static_cast<std::uint32_t>(qBlue(rgb)), layout.blueMask);
+            for (int b = 0; b < bytes; ++b) {
+                const int shift = 8 * (layout.lsbFirst ? b : bytes - 1 - b);
+                target[x * bytes + b] = static_cast<std::uint8_t>(pixel >> shift);
+            }
+        }
+    }
+}
+
+// Draws the picture, scaled to cover the screen, into a new root-sized pixmap. None on failure.
+xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
+                            const QImage& picture) {
+    const std::optional<PixelLayout> layout = LayoutFor(c, screen);
+    if (!layout)
+        return XCB_NONE;
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    const QImage image = ScaleToCover(picture, width, height);
+
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    std::vector<xcb_void_cookie_t> cookies;
+    cookies.push_back(xcb_create_pixmap_checked(c, screen->root_depth, pixmap, screen->root,
+                                                static_cast<std::uint16_t>(width),
+                                                static_cast<std::uint16_t>(height)));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    cookies.push_back(xcb_create_gc_checked(c, gc, pixmap, 0, nullptr));
+
+    // The picture's own rows go to the server unchanged where the screen uses the same 32-bit
+    // little-endian 0xRRGGBB pixels, which is nearly every screen today.
+    const bool direct = layout->bitsPerPixel == 32 && layout->lsbFirst &&
+                        std::endian::native == std::endian::little && layout->redMask == 0xff0000 &&
+                        layout->greenMask == 0xff00 && layout->blueMask == 0xff &&
+                        static_cast<std::uint32_t>(image.bytesPerLine()) == layout->stride;
+    // Requests may not exceed the server's maximum length, so the image goes in bands of rows.
+    const std::uint32_t maximum = xcb_get_maximum_request_length(c) * 4;
+    const int rowsPerBand =
+        std::max(1, static_cast<int>((maximum - 64) / std::max<std::uint32_t>(layout->stride, 1)));
+    std::vector<std::uint8_t> converted;
+    for (int y = 0; y < height; y += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, height - y);
+        const std::uint8_t* data = image.constScanLine(y);
+        if (!direct) {
+            Convert(image, y, rows, *layout, converted);
+            data = converted.data();
+        }
+        cookies.push_back(xcb_put_image_checked(
+            c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(width),
+            static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0,
+            screen->root_depth, layout->stride * static_cast<std::uint32_t>(rows), data));
+    }
+    xcb_free_gc(c, gc);
+    bool ok = true;
+    for (const xcb_void_cookie_t cookie : cookies) ok = Check(c, cookie) && ok;
+    if (!ok) {
+        xcb_free_pixmap(c, pixmap);
+        return XCB_NONE;
+    }
+    return pixmap;
+}
+
+// Makes the pixmap (or, for none, the plain black of the screen) the root window's background,
+// publishes it, and frees the background that an earlier setter left behind.
+bool ShowBackground(xcb_connection_t* c, const xcb_screen_t* screen, xcb_pixmap_t pixmap,
+                    xcb_atom_t rootAtom, xcb_atom_t esetrootAtom) {
+    const xcb_window_t root = screen->root;
+    // Setters that keep their pixmap alive past their own end name it in both properties; when
+    // both still agree, nobody else took the pixmap over and its owner can be freed.
+    const xcb_pixmap_t oldRoot = PixmapProperty(c, root, rootAtom);
+    const xcb_pixmap_t oldEsetroot = PixmapProperty(c, root, esetrootAtom);
+
+    std::vector<xcb_void_cookie_t> cookies;
+    if (pixmap != XCB_NONE) {
+        cookies.push_back(
+            xcb_change_window_attributes_checked(c, root, XCB_CW_BACK_PIXMAP, &pixmap));
+        for (const xcb_atom_t atom : {rootAtom, esetrootAtom}) {
+            cookies.push_back(xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, root, atom,
+                                                          XCB_ATOM_PIXMAP, 32, 1, &pixmap));
+        }
+    } else {
+        const std::uint32_t black = screen->black_pixel;
+        cookies.push_back(xcb_change_window_attributes_checked(c, root, XCB_CW_BACK_PIXEL, &black));
+        for (const xcb_atom_t atom : {rootAtom, esetrootAtom}) {
+            cookies.push_back(xcb_delete_property_checked(c, root, atom));
+        }
+    }
+    cookies.push_back(xcb_clear_area_checked(c, 0, root, 0, 0, 0, 0));
+    bool ok = true;
+    for (const xcb_void_cookie_t cookie : cookies) ok = Check(c, cookie) && ok;
+    if (ok && oldEsetroot != XCB_NONE && oldEsetroot == oldRoot && oldRoot != pixmap) {
+        // The owner may be gone already; that error means there is nothing left to free.
+        Check(c, xcb_kill_client_checked(c, oldEsetroot));
+    }
+    return ok;
+}
+
+}  // namespace
+
+X11Wallpaper::X11Wallpaper(const Environment& environment)
+    : m_display(environment.Get("DISPLAY")), m_record(environment) {}
+
+std::string X11Wallpaper::Describe() const {
+    return "X11 (the root window of display " + m_display +
+           "; the path of the wallpaper set is kept in " + m_record.file().string() + ")";
+}
+
+bool X11Wallpaper::Set(const std::string& path) {
+    std::optional<QImage> picture;
+    if (!path.empty()) {
+        picture = LoadBitmapImage(path);
+        if (!picture)
+            return false;
+        if (picture->format() != QImage::Format_RGB32) {
+            *picture = picture->convertToFormat(QImage::Format_RGB32);
+        }
+    }
+    if (m_display.empty())
+        return false;
+    Connection display(m_display);
+    if (!display.ok())
+        return false;
+
+    // The pixmaps must outlive this program, as the desktop shows them until the next change.
+    // They are made on a connection of their own whose resources the server keeps when it
+    // closes, so that nothing else of ours is kept with them.
+    std::vector<xcb_pixmap_t> pixmaps;
+    if (picture) {
+        Connection keeper(m_display);
+        if (!keeper.ok())
+            return false;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(keeper.c)); it.rem != 0;
+             xcb_screen_next(&it)) {
+            const xcb_pixmap_t pixmap = MakeBackground(keeper.c, it.data, *picture);
+            if (pixmap == XCB_NONE)
+                return false;  // closing frees what was made
+            pixmaps.push_back(pixmap);
+        }
+        picture.reset();
+        if (!Check(keeper.c,
+                   xcb_set_close_down_mode_checked(keeper.c, XCB_CLOSE_DOWN_RETAIN_PERMANENT))) {
+            return false;
+        }
+    }
+
+    const xcb_atom_t rootAtom = Atom(display.c, "_XROOTPMAP_ID");
+    const xcb_atom_t esetrootAtom = Atom(display.c, "ESETROOT_PMAP_ID");
+    if (rootAtom == XCB_ATOM_NONE || esetrootAtom == XCB_ATOM_NONE)
+        return false;
+    bool ok = true;
+    std::size_t index = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.c)); it.rem != 0;
+         xcb_screen_next(&it), ++index) {
+        const xcb_pixmap_t pixmap = index < pixmaps.size() ? pixmaps[index] : XCB_NONE;
+        ok = ShowBackground(display.c, it.data, pixmap, rootAtom, esetrootAtom) && ok;
+    }
+    if (!ok && !pixmaps.empty()) {
+        // Nobody should keep pixmaps that are not shown: freeing their owner frees them all.
+        Check(display.c, xcb_kill_client_checked(display.c, pixmaps.front()));
+    }
+    return ok && m_record.Record(path);
+}
+
+std::optional<std::string> X11Wallpaper::Current() {
+    return m_record.Current();
+}
+
+}  // namespace zorim::platform

@@ -1,1 +1,30 @@
 #pragma once
+
+#include <optional>
+#include <string>
+
+#include "wallpaper.h"
+#include "wallpaper_builtin.h"
+
+namespace zorim::platform {
+
+// The wallpaper of a bare X11 session (a window manager without a desktop of its own): the
+// bitmap, scaled to cover each screen, becomes the background of the screen's root window, and
+// is published in _XROOTPMAP_ID and ESETROOT_PMAP_ID so that terminals and compositors draw it
+// too. The root window gives no path back, so the path of the last wallpaper set is kept in the
+// built-in record.
+class X11Wallpaper : public WallpaperBackend {
+  public:
+    explicit X11Wallpaper(const Environment& environment);
+
+    std::string Name() const override { return "X11"; }
+    std::string Describe() const override;
+    bool Set(const std::string& path) override;
+    std::optional<std::string> Current() override;
+
+  private:
+    std::string m_display;
+    BuiltinWallpaper m_record;
+};
+
+}  // namespace zorim::platform

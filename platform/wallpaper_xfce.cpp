@@ -1,1 +1,209 @@
 #include "wallpaper_xfce.h"
+
+#include <gio/gio.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace zorim::platform {
+
+namespace {
+
+constexpr const char* kService = "org.xfce.Xfconf";
+constexpr const char* kObject = "/org/xfce/Xfconf";
+constexpr const char* kInterface = "org.xfce.Xfconf";
+constexpr const char* kChannel = "xfce4-desktop";
+constexpr const char* kBackdrop = "/backdrop";
+constexpr int kTimeoutMs = 5000;
+
+// Owns one GLib object reference.
+template <typename T>
+struct GRef {
+    T* p = nullptr;
+    GRef() = default;
+    explicit GRef(T* object) : p(object) {}
+    ~GRef() {
+        if (p != nullptr)
+            g_object_unref(p);
+    }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+};
+
+struct VariantRef {
+    GVariant* p = nullptr;
+    explicit VariantRef(GVariant* variant) : p(variant) {}
+    ~VariantRef() {
+        if (p != nullptr)
+            g_variant_unref(p);
+    }
+    VariantRef(const VariantRef&) = delete;
+    VariantRef& operator=(const VariantRef&) = delete;
+};
+
+// The session bus of the environment: its address when given, else the usual socket in the
+// runtime folder.
+GDBusConnection* ConnectSessionBus(const Environment& environment) {
+    std::string address = environment.Get("DBUS_SESSION_BUS_ADDRESS");
+    if (address.empty()) {
+        const std::string runtime = environment.Get("XDG_RUNTIME_DIR");
+        std::error_code error;
+        if (runtime.empty() || !std::filesystem::exists(runtime + "/bus", error))
+            return nullptr;
+        gchar* escaped = g_dbus_address_escape_value((runtime + "/bus").c_str());
+        address = std::string("unix:path=") + escaped;
+        g_free(escaped);
+    }
+    return g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+}
+
+GVariant* Call(GDBusConnection* bus, const char* method, GVariant* arguments,
+               const GVariantType* replyType, GError** error) {
+    return g_dbus_connection_call_sync(bus, kService, kObject, kInterface, method, arguments,
+                                       replyType, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr,
+                                       error);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The "last-image" properties of the channel in name order; nothing when the settings daemon
+// could not be asked. A channel without any backdrop property gives the empty list.
+std::optional<std::vector<std::string>> LastImageProperties(GDBusConnection* bus) {
+    GError* error = nullptr;
+    GVariant* reply = Call(bus, "GetAllProperties", g_variant_new("(ss)", kChannel, kBackdrop),
+                           G_VARIANT_TYPE("(a{sv})"), &error);
+    if (reply == nullptr) {
+        // The daemon answers a channel or folder it has never stored with an error of its own;
+        // any other error means it could not be reached.
+        gchar* remote = error != nullptr ? g_dbus_error_get_remote_error(error) : nullptr;
+        const bool notFound =
+            remote != nullptr && (std::string(remote).find("NotFound") != std::string::npos);
+        g_free(remote);
+        g_clear_error(&error);
+        if (notFound)
+            return std::vector<std::string>();
+        return std::nullopt;
+    }
+    VariantRef owner(reply);
+    std::vector<std::string> names;
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(a{sv})", &iter);
+    const gchar* name = nullptr;
+    GVariant* value = nullptr;
+    while (g_variant_iter_next(iter, "{&sv}", &name, &value)) {
+        if (EndsWith(name, "/last-image"))
+            names.emplace_back(name);
+        g_variant_unref(value);
+    }
+    g_variant_iter_free(iter);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// How many X screens the session has; one where no display can be reached.
+int ScreenCount(const Environment& environment) {
+    const std::string display = environment.Get("DISPLAY");
+    if (display.empty())
+        return 1;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    int count = 1;
+    if (xcb_connection_has_error(connection) == 0) {
+        count = std::max(1, xcb_setup_roots_length(xcb_get_setup(connection)));
+    }
+    xcb_disconnect(connection);
+    return count;
+}
+
+}  // namespace
+
+XfceWallpaper::XfceWallpaper(const Environment& environment)
+    : m_environment(environment), m_copies(CacheFolder(environment) + "/zorim/wallpapers") {}
+
+std::string XfceWallpaper::Describe() const {
+    return "XFCE (xfconf channel xfce4-desktop, the last-image properties under /backdrop; "
+           "bitmaps are set as PNG copies in " +
+           m_copies.folder() + ")";
+}
+
+bool XfceWallpaper::Set(const std::string& path) {
+    std::string value;  // the empty value asks the desktop for no picture
+    std::optional<std::string> copy;
+    if (!path.empty()) {
+        copy = m_copies.Make(path);
+        if (!copy)
+            return false;
+        value = *copy;
+    }
+    // A D-Bus text must be UTF-8; the copy's name is, unless the cache folder is not.
+    bool done = g_utf8_validate(value.c_str(), -1, nullptr);
+    GRef<GDBusConnection> bus(done ? ConnectSessionBus(m_environment) : nullptr);
+    std::optional<std::vector<std::string>> properties;
+    if (bus.p != nullptr)
+        properties = LastImageProperties(bus.p);
+    done = done && properties.has_value();
+    if (done && properties->empty()) {
+        // A desktop that has not stored a backdrop yet reads the first monitor and workspace of
+        // each screen.
+        for (int screen = 0; screen < ScreenCount(m_environment); ++screen) {
+            properties->push_back(std::string(kBackdrop) + "/screen" + std::to_string(screen) +
+                                  "/monitor0/workspace0/last-image");
+        }
+    }
+    if (done) {
+        for (const std::string& property : *properties) {
+            GError* error = nullptr;
+            GVariant* reply = Call(bus.p, "SetProperty",
+                                   g_variant_new("(ssv)", kChannel, property.c_str(),
+                                                 g_variant_new_string(value.c_str())),
+                                   nullptr, &error);
+            g_clear_error(&error);
+            if (reply == nullptr) {
+                done = false;
+            } else {
+                g_variant_unref(reply);
+            }
+        }
+    }
+    if (copy) {
+        if (done) {
+            m_copies.Prune();
+        } else {
+            m_copies.Discard(*copy);
+        }
+    }
+    return done;
+}
+
+std::optional<std::string> XfceWallpaper::Current() {
+    GRef<GDBusConnection> bus(ConnectSessionBus(m_environment));
+    if (bus.p == nullptr)
+        return std::nullopt;
+    const std::optional<std::vector<std::string>> properties = LastImageProperties(bus.p);
+    if (!properties || properties->empty())
+        return std::nullopt;
+    GVariant* reply =
+        Call(bus.p, "GetProperty", g_variant_new("(ss)", kChannel, properties->front().c_str()),
+             G_VARIANT_TYPE("(v)"), nullptr);
+    if (reply == nullptr)
+        return std::nullopt;
+    VariantRef owner(reply);
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    VariantRef valueOwner(value);
+    if (!g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+        return std::nullopt;
+    const std::string path = g_variant_get_string(value, nullptr);
+    if (path.empty())
+        return std::nullopt;
+    return m_copies.Original(path);
+}
+
+}  // namespace zorim::platform

@@ -1,1 +1,30 @@
 #pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converted_copies.h"
+#include "wallpaper.h"
+
+namespace zorim::platform {
+
+// The wallpaper of XFCE: the "last-image" properties under "/backdrop" of the settings channel
+// "xfce4-desktop", written through the settings daemon on the session bus (the bus of
+// DBUS_SESSION_BUS_ADDRESS in the given environment). The desktop watches them and shows the
+// new picture at once. Bitmaps are handed over as PNG copies in the cache folder.
+class XfceWallpaper : public WallpaperBackend {
+  public:
+    explicit XfceWallpaper(const Environment& environment);
+
+    std::string Name() const override { return "XFCE"; }
+    std::string Describe() const override;
+    bool Set(const std::string& path) override;
+    std::optional<std::string> Current() override;
+
+  private:
+    Environment m_environment;
+    ConvertedCopies m_copies;
+};
+
+}  // namespace zorim::platform

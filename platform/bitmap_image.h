@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <optional>
+#include <string>
+
+namespace zorim::platform {
+
+// Decodes a Windows bitmap. The path is handed to the system as bytes, so names that are not
+// valid UTF-8 open as well as any other. Nothing for a missing file or one that is no readable
+// bitmap.
+std::optional<QImage> LoadBitmapImage(const std::string& path);
+
+// The image scaled, keeping its proportions, until it covers the whole width x height, and cut
+// to that size around its centre: the picture fills the screen and nothing is stretched.
+QImage ScaleToCover(const QImage& image, int width, int height);
+
+}  // namespace zorim::platform
