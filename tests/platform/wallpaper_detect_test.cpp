@@ -1,1 +1,54 @@
-// Tests for this area go here.
+#include <gtest/gtest.h>
+
+#include "platform/wallpaper.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
+    struct Case {
+        const char* desktop;  // XDG_CURRENT_DESKTOP, or nullptr when unset
+        const char* display;
+        const char* wayland;
+        const char* backend;
+    };
+    const Case cases[] = {
+        {"GNOME", "", "", "GNOME"},
+        {"ubuntu:GNOME", ":0", "wayland-0", "GNOME"},
+        {"gnome-flashback:gnome", ":0", "", "GNOME"},
+        {"Budgie:GNOME", ":0", "", "Budgie"},
+        {"GNOME:Budgie", ":0", "", "Budgie"},
+        {"Unity:Unity7:ubuntu", ":0", "", "Unity"},
+        {"X-Cinnamon", ":0", "", "Cinnamon"},
+        {"mate", ":0", "", "MATE"},
+        {"XFCE", ":0", "", "XFCE"},
+        {"::xfce:", "", "", "XFCE"},
+        {"KDE", ":0", "", "X11"},
+        {nullptr, ":1", "", "X11"},
+        {"i3", "", "", "built-in"},
+        {nullptr, "", "", "built-in"},
+        // The X root window of a Wayland session is never seen.
+        {"sway", ":0", "wayland-1", "built-in"},
+        {"GNOMEX", ":0", "", "X11"},  // tokens match whole, never in part
+    };
+    Sandbox sandbox;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop != nullptr ? c.desktop : "(unset)");
+        platform::Environment environment;
+        environment.variables["HOME"] = sandbox.home().string();
+        environment.variables["GSETTINGS_BACKEND"] = "memory";
+        if (c.desktop != nullptr)
+            environment.variables["XDG_CURRENT_DESKTOP"] = c.desktop;
+        if (*c.display != '\0')
+            environment.variables["DISPLAY"] = c.display;
+        if (*c.wayland != '\0')
+            environment.variables["WAYLAND_DISPLAY"] = c.wayland;
+        const auto backend = platform::ChooseWallpaperBackend(environment);
+        EXPECT_EQ(backend->Name(), c.backend);
+        EXPECT_EQ(backend->Describe().rfind(c.backend, 0), 0u) << backend->Describe();
+    }
+}
+
+}  // namespace
+}  // namespace zorim::test

@@ -1,1 +1,232 @@
-// Tests for this area go here.
+#include "platform/wallpaper_gsettings.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "support/awkward_names.h"
+#include "support/child_process.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::GSettingsFamily;
+using platform::GSettingsWallpaper;
+
+// GSettings with its keyfile backend in the sandbox's settings folder, and the schemas that the
+// desktops' Debian packages install.
+class GSettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* schema : {"org.gnome.desktop.background",
+                                   "org.cinnamon.desktop.background", "org.mate.background"}) {
+            if (!fs::exists(std::string("/usr/share/glib-2.0/schemas/") + schema +
+                            ".gschema.xml")) {
+                GTEST_SKIP() << "schema " << schema << " is not installed (scripts/setup.sh test)";
+            }
+        }
+        auto& variables = sandbox.environment.variables;
+        variables["GSETTINGS_BACKEND"] = "keyfile";
+        variables["XDG_DATA_DIRS"] = "/usr/share";
+        variables["XDG_DATA_HOME"] = (sandbox.home() / "data").string();
+        variables.erase("GSETTINGS_SCHEMA_DIR");
+        bitmap = (folder.path() / "sea.bmp").string();
+        WriteBitmap(bitmap);
+    }
+
+    fs::path keyfile() const { return sandbox.configFolder() / "glib-2.0/settings/keyfile"; }
+    fs::path copies() const { return sandbox.cacheFolder() / "zorim/wallpapers"; }
+    int CopyCount() const {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(copies(), error)) {
+            count += entry.path().extension() == ".png" ? 1 : 0;
+        }
+        return count;
+    }
+    // The value stored for the key in the keyfile's group, quotes included, or "<none>".
+    std::string Stored(const std::string& group, const std::string& key) const {
+        GKeyFile* file = g_key_file_new();
+        std::string value = "<none>";
+        if (g_key_file_load_from_file(file, keyfile().c_str(), G_KEY_FILE_NONE, nullptr)) {
+            gchar* text = g_key_file_get_value(file, group.c_str(), key.c_str(), nullptr);
+            if (text != nullptr)
+                value = text;
+            g_free(text);
+        }
+        g_key_file_free(file);
+        return value;
+    }
+    // Builds a schema folder of our own from the given schema XML.
+    std::string CompileSchemas(const std::string& xml) {
+        if (!ProgramExists("glib-compile-schemas"))
+            return "";
+        const fs::path dir = folder.path() / "schemas";
+        WriteFile(dir / "test.gschema.xml", xml);
+        ChildProcess compiler({"glib-compile-schemas", dir.string()}, sandbox.environment);
+        return compiler.Wait() == 0 ? dir.string() : "";
+    }
+
+    Sandbox sandbox;
+    TempDir folder;
+    std::string bitmap;
+};
+
+TEST_F(GSettingsTest, EachFamilyWritesItsKeysAsAPngCopyAndReadsBackTheBitmap) {
+    struct Case {
+        GSettingsFamily family;
+        const char* group;
+        const char* key;
+        bool uri;
+        const char* darkKey;  // or nullptr when the desktop has none
+    };
+    const Case cases[] = {
+        {GSettingsFamily::Gnome, "org/gnome/desktop/background", "picture-uri", true,
+         "picture-uri-dark"},
+        {GSettingsFamily::Cinnamon, "org/cinnamon/desktop/background", "picture-uri", true,
+         nullptr},
+        {GSettingsFamily::Mate, "org/mate/desktop/background", "picture-filename", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        GSettingsWallpaper wallpaper(c.family, "Desktop", sandbox.environment);
+        ASSERT_TRUE(wallpaper.Set(bitmap)) << wallpaper.Describe();
+        EXPECT_EQ(wallpaper.Current(), bitmap);
+
+        const std::string stored = Stored(c.group, c.key);
+        ASSERT_GT(stored.size(), 2u);
+        const std::string value = stored.substr(1, stored.size() - 2);  // without GVariant quotes
+        const std::string prefix = c.uri ? "file://" + copies().string() : copies().string();
+        EXPECT_EQ(value.rfind(prefix + "/", 0), 0u) << value;
+        EXPECT_EQ(value.substr(value.size() - 4), ".png");
+        const std::string copy = c.uri ? value.substr(7) : value;
+        EXPECT_EQ(ReadFile(copy).substr(0, 4), "\x89PNG");
+        if (c.darkKey != nullptr) {
+            EXPECT_EQ(Stored(c.group, c.darkKey), stored);
+        }
+    }
+    EXPECT_EQ(Stored("org/cinnamon/desktop/background", "picture-uri-dark"), "<none>");
+}
+
+TEST_F(GSettingsTest, AMissingFileOrNoBitmapIsRefusedAndLeavesNothingBehind) {
+    WriteFile(folder.path() / "fake.bmp", "GIF89a not a bitmap");
+    WriteFile(folder.path() / "broken.bmp", "BM but nothing after the magic");
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    for (const char* name : {"missing.bmp", "fake.bmp", "broken.bmp"}) {
+        EXPECT_FALSE(wallpaper.Set((folder.path() / name).string())) << name;
+    }
+    EXPECT_EQ(Stored("org/gnome/desktop/background", "picture-uri"), "<none>");
+    EXPECT_EQ(CopyCount(), 0);
+}
+
+TEST_F(GSettingsTest, PictureOptionsChangeOnlyFromNone) {
+    for (const auto& [before, after] :
+         {std::pair{"'none'", "'zoom'"}, std::pair{"'centered'", "'centered'"},
+          std::pair{"<none>", "<none>"}}) {
+        SCOPED_TRACE(before);
+        std::string text = "[org/gnome/desktop/background]\n";
+        if (std::string(before) != "<none>")
+            text += std::string("picture-options=") + before + "\n";
+        WriteFile(keyfile(), text);
+        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+        ASSERT_TRUE(wallpaper.Set(bitmap));
+        EXPECT_EQ(Stored("org/gnome/desktop/background", "picture-options"), after);
+    }
+}
+
+TEST_F(GSettingsTest, EverySetMakesAFreshCopyAndOnlyTheNewestFewAreKept) {
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    std::set<std::string> values;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(wallpaper.Set(bitmap));
+        values.insert(Stored("org/gnome/desktop/background", "picture-uri"));
+    }
+    EXPECT_EQ(values.size(), 7u);  // the same bitmap again is still a change for the desktop
+    EXPECT_EQ(CopyCount(), 4);
+    const std::string last = Stored("org/gnome/desktop/background", "picture-uri");
+    EXPECT_TRUE(fs::exists(last.substr(8, last.size() - 9)));  // 'file://...'
+    EXPECT_EQ(wallpaper.Current(), bitmap);
+}
+
+TEST_F(GSettingsTest, CurrentGivesWhatTheDesktopShowsAsALocalPath) {
+    struct Case {
+        const char* stored;
+        std::optional<std::string> current;
+    };
+    const Case cases[] = {
+        {"'file:///usr/share/backgrounds/a%20b%C3%A9.png'",
+         "/usr/share/backgrounds/a b\xC3\xA9.png"},
+        {"'https://example.org/a.png'", std::nullopt},
+        {"''", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteFile(keyfile(),
+                  std::string("[org/gnome/desktop/background]\npicture-uri=") + c.stored + "\n");
+        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+        EXPECT_EQ(wallpaper.Current(), c.current);
+    }
+}
+
+TEST_F(GSettingsTest, AwkwardNamesComeBackExactlyAndRunNothing) {
+    for (const GSettingsFamily family : {GSettingsFamily::Gnome, GSettingsFamily::Mate}) {
+        GSettingsWallpaper wallpaper(family, "Desktop", sandbox.environment);
+        for (const std::string& name : kAwkwardNames) {
+            const std::string path = (folder.path() / name).string();
+            WriteBitmap(path);
+            ASSERT_TRUE(wallpaper.Set(path)) << name;
+            EXPECT_EQ(wallpaper.Current(), path);
+        }
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+}
+
+TEST_F(GSettingsTest, MissingSchemaOrKeyIsRefusedWithoutACrash) {
+    // No schemas at all.
+    sandbox.environment.variables["XDG_DATA_DIRS"] = (folder.path() / "nothing").string();
+    GSettingsWallpaper none(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    EXPECT_FALSE(none.Set(bitmap));
+    EXPECT_EQ(none.Current(), std::nullopt);
+    EXPECT_NE(none.Describe().find("org.gnome.desktop.background is not installed"),
+              std::string::npos);
+
+    // An older GNOME without the dark key, and a MATE schema without its picture key.
+    const std::string schemas = CompileSchemas(R"(<schemalist>
+  <schema id="org.gnome.desktop.background" path="/org/gnome/desktop/background/">
+    <key name="picture-uri" type="s"><default>''</default></key>
+  </schema>
+  <schema id="org.mate.background" path="/org/mate/desktop/background/">
+    <key name="picture-filename" type="i"><default>0</default></key>
+  </schema>
+</schemalist>)");
+    if (schemas.empty())
+        GTEST_SKIP() << "glib-compile-schemas is missing (libglib2.0-bin)";
+    sandbox.environment.variables["GSETTINGS_SCHEMA_DIR"] = schemas;
+
+    GSettingsWallpaper older(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    EXPECT_TRUE(older.Set(bitmap));
+    EXPECT_EQ(older.Current(), bitmap);
+    EXPECT_EQ(Stored("org/gnome/desktop/background", "picture-uri-dark"), "<none>");
+
+    GSettingsWallpaper mate(GSettingsFamily::Mate, "MATE", sandbox.environment);
+    EXPECT_FALSE(mate.Set(bitmap));
+    EXPECT_EQ(mate.Current(), std::nullopt);
+
+    GSettingsWallpaper cinnamon(GSettingsFamily::Cinnamon, "Cinnamon", sandbox.environment);
+    EXPECT_FALSE(cinnamon.Set(bitmap));  // not in this folder, nor in the empty data folders
+}
+
+TEST_F(GSettingsTest, SettingsKeptOnlyInMemoryAreRefused) {
+    sandbox.environment.variables["GSETTINGS_BACKEND"] = "memory";
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    EXPECT_FALSE(wallpaper.Set(bitmap));
+    EXPECT_NE(wallpaper.Describe().find("refused"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorim::test

@@ -1,1 +1,165 @@
-// Tests for this area go here.
+#include "platform/wallpaper_x11.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "support/awkward_names.h"
+#include "support/child_process.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::X11Wallpaper;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// A bare X session: an Xvfb of the test's own, with no desktop and no window manager.
+class X11WallpaperTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (server.display().empty())
+            GTEST_SKIP() << "Xvfb is missing or did not start";
+        sandbox.environment.variables["DISPLAY"] = server.display();
+        x = xcb_connect(server.display().c_str(), nullptr);
+        ASSERT_EQ(xcb_connection_has_error(x), 0);
+        screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+        bitmap = (folder.path() / "sea.bmp").string();
+        WriteBitmap(bitmap);
+    }
+    void TearDown() override {
+        if (x != nullptr)
+            xcb_disconnect(x);
+    }
+
+    xcb_atom_t Atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            x, xcb_intern_atom(x, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply->atom;
+        std::free(reply);
+        return atom;
+    }
+    // The pixmap a root window property names, or 0.
+    xcb_pixmap_t Published(const char* name) {
+        auto* reply = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, screen->root, Atom(name), XCB_ATOM_PIXMAP, 0, 1), nullptr);
+        xcb_pixmap_t pixmap = 0;
+        if (reply != nullptr && xcb_get_property_value_length(reply) == 4) {
+            std::memcpy(&pixmap, xcb_get_property_value(reply), 4);
+        }
+        std::free(reply);
+        return pixmap;
+    }
+    bool Exists(xcb_drawable_t drawable) {
+        xcb_generic_error_t* error = nullptr;
+        std::free(xcb_get_geometry_reply(x, xcb_get_geometry(x, drawable), &error));
+        std::free(error);
+        return error == nullptr;
+    }
+    // The 0xRRGGBB colour at a point of a drawable.
+    std::uint32_t Pixel(xcb_drawable_t drawable, int px, int py) {
+        auto* reply = xcb_get_image_reply(
+            x,
+            xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(px),
+                          static_cast<std::int16_t>(py), 1, 1, ~0u),
+            nullptr);
+        std::uint32_t pixel = 0;
+        if (reply != nullptr)
+            std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+        std::free(reply);
+        return pixel & 0xffffff;
+    }
+    // The corners of the test bitmap, scaled to cover the screen.
+    void ExpectSeaBitmapOn(xcb_drawable_t drawable) {
+        EXPECT_EQ(Pixel(drawable, 0, 0), 0x0000ffu);                     // blue, top left
+        EXPECT_EQ(Pixel(drawable, kWidth - 1, 0), 0xffffffu);            // white, top right
+        EXPECT_EQ(Pixel(drawable, 0, kHeight - 1), 0xff0000u);           // red, bottom left
+        EXPECT_EQ(Pixel(drawable, kWidth - 1, kHeight - 1), 0x00ff00u);  // green, bottom right
+    }
+
+    Sandbox sandbox;
+    XServer server{sandbox.environment, kWidth, kHeight};
+    TempDir folder;
+    std::string bitmap;
+    xcb_connection_t* x = nullptr;
+    xcb_screen_t* screen = nullptr;
+};
+
+TEST_F(X11WallpaperTest, SetDrawsTheBitmapOnTheRootAndPublishesItsPixmap) {
+    X11Wallpaper wallpaper(sandbox.environment);
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+
+    const xcb_pixmap_t pixmap = Published("_XROOTPMAP_ID");
+    ASSERT_NE(pixmap, 0u);
+    EXPECT_EQ(Published("ESETROOT_PMAP_ID"), pixmap);
+    ExpectSeaBitmapOn(pixmap);
+    ExpectSeaBitmapOn(screen->root);  // what the user sees
+    EXPECT_EQ(wallpaper.Current(), bitmap);
+    // Kept in the built-in record, so a later run reads it back too.
+    EXPECT_EQ(X11Wallpaper(sandbox.environment).Current(), bitmap);
+}
+
+TEST_F(X11WallpaperTest, ASecondSetFreesTheFirstPixmap) {
+    X11Wallpaper wallpaper(sandbox.environment);
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    const xcb_pixmap_t first = Published("_XROOTPMAP_ID");
+    ASSERT_TRUE(Exists(first));
+
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    const xcb_pixmap_t second = Published("_XROOTPMAP_ID");
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(Exists(first));
+    EXPECT_TRUE(Exists(second));
+}
+
+TEST_F(X11WallpaperTest, APixmapThatAnotherClientStillOwnsIsLeftAlone) {
+    // A live program that published its own background without handing it over.
+    const xcb_pixmap_t theirs = xcb_generate_id(x);
+    xcb_create_pixmap(x, screen->root_depth, theirs, screen->root, 4, 4);
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, screen->root, Atom("_XROOTPMAP_ID"),
+                        XCB_ATOM_PIXMAP, 32, 1, &theirs);
+    ASSERT_TRUE(Exists(theirs));
+
+    ASSERT_TRUE(X11Wallpaper(sandbox.environment).Set(bitmap));
+    EXPECT_TRUE(Exists(theirs));
+    EXPECT_EQ(xcb_connection_has_error(x), 0);
+}
+
+TEST_F(X11WallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
+    X11Wallpaper wallpaper(sandbox.environment);
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    const xcb_pixmap_t shown = Published("_XROOTPMAP_ID");
+
+    WriteFile(folder.path() / "fake.bmp", "GIF89a");
+    for (const char* name : {"missing.bmp", "fake.bmp"}) {
+        EXPECT_FALSE(wallpaper.Set((folder.path() / name).string())) << name;
+    }
+    EXPECT_EQ(Published("_XROOTPMAP_ID"), shown);
+    EXPECT_EQ(wallpaper.Current(), bitmap);
+
+    platform::Environment noServer = sandbox.environment;
+    noServer.variables["DISPLAY"] = ":" + std::to_string(65000);
+    EXPECT_FALSE(X11Wallpaper(noServer).Set(bitmap));
+    EXPECT_EQ(wallpaper.Current(), bitmap);
+}
+
+TEST_F(X11WallpaperTest, AwkwardNamesComeBackExactlyAndRunNothing) {
+    X11Wallpaper wallpaper(sandbox.environment);
+    for (const std::string& name : kAwkwardNames) {
+        const std::string path = (folder.path() / name).string();
+        WriteBitmap(path);
+        ASSERT_TRUE(wallpaper.Set(path)) << name;
+        EXPECT_EQ(X11Wallpaper(sandbox.environment).Current(), path);
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+}
+
+}  // namespace
+}  // namespace zorim::test

@@ -1,1 +1,189 @@
-// Tests for this area go here.
+#include "platform/wallpaper_xfce.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/awkward_names.h"
+#include "support/child_process.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::XfceWallpaper;
+
+// The real settings daemon of XFCE, started by a private session bus of the test's own.
+class XfceWallpaperTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ProgramExists("dbus-daemon"))
+            GTEST_SKIP() << "dbus-daemon is missing";
+        if (!fs::exists("/usr/share/dbus-1/services/org.xfce.Xfconf.service")) {
+            GTEST_SKIP() << "xfconf is not installed (scripts/setup.sh test)";
+        }
+        sandbox.environment.variables.erase("DISPLAY");
+        // The settings daemon is started by the bus, not by us: as a subreaper this process
+        // inherits it if the bus ends first, and can then wait for it.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        bus = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=3"},
+            sandbox.environment);
+        const std::optional<std::string> address = bus->ReadLine();
+        ASSERT_TRUE(address.has_value()) << "the private bus did not start";
+        sandbox.environment.variables["DBUS_SESSION_BUS_ADDRESS"] = *address;
+        connection = g_dbus_connection_new_for_address_sync(
+            address->c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        ASSERT_NE(connection, nullptr);
+        bitmap = (folder.path() / "sea.bmp").string();
+        WriteBitmap(bitmap);
+    }
+
+    void TearDown() override {
+        pid_t daemon = 0;
+        if (connection != nullptr) {
+            // The bus started the settings daemon; it is ended here by its PID like the bus.
+            GVariant* reply = g_dbus_connection_call_sync(
+                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetConnectionUnixProcessID", g_variant_new("(s)", "org.xfce.Xfconf"),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            if (reply != nullptr) {
+                guint32 pid = 0;
+                g_variant_get(reply, "(u)", &pid);
+                g_variant_unref(reply);
+                daemon = static_cast<pid_t>(pid);
+                if (daemon > 0)
+                    ::kill(daemon, SIGTERM);
+            }
+            g_object_unref(connection);
+        }
+        bus.reset();
+        // Reaps the daemon when the bus ended before it did; it is no child of ours otherwise.
+        if (daemon > 0)
+            ::waitpid(daemon, nullptr, 0);
+    }
+
+    GVariant* Xfconf(const char* method, GVariant* arguments) {
+        return g_dbus_connection_call_sync(connection, "org.xfce.Xfconf", "/org/xfce/Xfconf",
+                                           "org.xfce.Xfconf", method, arguments, nullptr,
+                                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    }
+    void Store(const std::string& property, GVariant* value) {
+        GVariant* reply =
+            Xfconf("SetProperty", g_variant_new("(ssv)", "xfce4-desktop", property.c_str(), value));
+        ASSERT_NE(reply, nullptr);
+        g_variant_unref(reply);
+    }
+    // Every property under /backdrop, printed as GVariant text.
+    std::map<std::string, std::string> Backdrop() {
+        std::map<std::string, std::string> properties;
+        GVariant* reply =
+            Xfconf("GetAllProperties", g_variant_new("(ss)", "xfce4-desktop", "/backdrop"));
+        if (reply == nullptr)
+            return properties;
+        GVariantIter* iter = nullptr;
+        g_variant_get(reply, "(a{sv})", &iter);
+        const gchar* name = nullptr;
+        GVariant* value = nullptr;
+        while (g_variant_iter_next(iter, "{&sv}", &name, &value)) {
+            gchar* text = g_variant_print(value, FALSE);
+            properties[name] = text;
+            g_free(text);
+            g_variant_unref(value);
+        }
+        g_variant_iter_free(iter);
+        g_variant_unref(reply);
+        return properties;
+    }
+    std::string CopyOf(const std::map<std::string, std::string>& properties,
+                       const std::string& name) {
+        const auto it = properties.find(name);
+        if (it == properties.end() || it->second.size() < 2)
+            return "<none>";
+        return it->second.substr(1, it->second.size() - 2);
+    }
+
+    Sandbox sandbox;
+    TempDir folder;
+    std::unique_ptr<ChildProcess> bus;
+    GDBusConnection* connection = nullptr;
+    std::string bitmap;
+};
+
+TEST_F(XfceWallpaperTest, WithoutAnyBackdropOneLastImageIsCreatedPerScreen) {
+    XfceWallpaper wallpaper(sandbox.environment);
+    EXPECT_EQ(wallpaper.Current(), std::nullopt);
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+
+    const auto properties = Backdrop();
+    ASSERT_EQ(properties.size(), 1u);
+    const std::string copy = CopyOf(properties, "/backdrop/screen0/monitor0/workspace0/last-image");
+    EXPECT_EQ(fs::path(copy).parent_path(), sandbox.cacheFolder() / "zorim/wallpapers");
+    EXPECT_EQ(ReadFile(copy).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(wallpaper.Current(), bitmap);
+}
+
+TEST_F(XfceWallpaperTest, EveryExistingLastImageIsWrittenAndNothingElse) {
+    const std::string prefix = "/backdrop/screen0/";
+    Store(prefix + "monitorVGA-1/workspace0/last-image", g_variant_new_string("/old/a.png"));
+    Store(prefix + "monitorVGA-1/workspace1/last-image", g_variant_new_string("/old/b.png"));
+    Store(prefix + "monitorHDMI-1/workspace0/last-image", g_variant_new_string("/old/c.png"));
+    Store(prefix + "monitorHDMI-1/workspace0/image-style", g_variant_new_int32(5));
+
+    XfceWallpaper wallpaper(sandbox.environment);
+    EXPECT_EQ(wallpaper.Current(), "/old/c.png");  // the first of them by name
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+
+    const auto properties = Backdrop();
+    EXPECT_EQ(properties.size(), 4u);
+    const std::string copy = CopyOf(properties, prefix + "monitorHDMI-1/workspace0/last-image");
+    EXPECT_EQ(ReadFile(copy).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(CopyOf(properties, prefix + "monitorVGA-1/workspace0/last-image"), copy);
+    EXPECT_EQ(CopyOf(properties, prefix + "monitorVGA-1/workspace1/last-image"), copy);
+    EXPECT_EQ(properties.at(prefix + "monitorHDMI-1/workspace0/image-style"), "5");
+    EXPECT_EQ(wallpaper.Current(), bitmap);
+}
+
+TEST_F(XfceWallpaperTest, RefusalsLeaveTheBackdropAsItWas) {
+    const std::string property = "/backdrop/screen0/monitor0/workspace0/last-image";
+    Store(property, g_variant_new_string("/old/a.png"));
+    XfceWallpaper wallpaper(sandbox.environment);
+    WriteFile(folder.path() / "fake.bmp", "GIF89a");
+    for (const char* name : {"missing.bmp", "fake.bmp"}) {
+        EXPECT_FALSE(wallpaper.Set((folder.path() / name).string())) << name;
+    }
+    EXPECT_EQ(CopyOf(Backdrop(), property), "/old/a.png");
+
+    platform::Environment noBus = sandbox.environment;
+    noBus.variables["DBUS_SESSION_BUS_ADDRESS"] =
+        "unix:path=" + (folder.path() / "no-bus").string();
+    XfceWallpaper unreachable(noBus);
+    EXPECT_FALSE(unreachable.Set(bitmap));
+    EXPECT_EQ(unreachable.Current(), std::nullopt);
+    std::error_code error;
+    EXPECT_TRUE(fs::is_empty(sandbox.cacheFolder() / "zorim/wallpapers", error));
+}
+
+TEST_F(XfceWallpaperTest, AwkwardNamesComeBackExactlyAndRunNothing) {
+    XfceWallpaper wallpaper(sandbox.environment);
+    for (const std::string& name : kAwkwardNames) {
+        const std::string path = (folder.path() / name).string();
+        WriteBitmap(path);
+        ASSERT_TRUE(wallpaper.Set(path)) << name;
+        EXPECT_EQ(wallpaper.Current(), path);
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+}
+
+}  // namespace
+}  // namespace zorim::test

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/wallpaper.h"
+
+namespace zorim::test {
+
+// A server a test starts and owns: started from an argv array (no shell) with the test's
+// environment, and ended by its PID when the object goes.
+class ChildProcess {
+  public:
+    // Starts argv[0], looked up in PATH. The child's file descriptor 3 is the write end of a
+    // pipe, for servers that report their address or display there (-displayfd 3,
+    // --print-address=3).
+    ChildProcess(const std::vector<std::string>& argv, const platform::Environment& environment);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    // Waits for the child to end by itself and gives its exit status (-1 when it did not exit).
+    int Wait();
+    pid_t pid() const { return m_pid; }
+    // The first line the child wrote to descriptor 3, without its line end; nothing when the
+    // child closed it first or wrote nothing for half a minute.
+    std::optional<std::string> ReadLine();
+
+  private:
+    pid_t m_pid = -1;
+    int m_pipe = -1;
+};
+
+// True when the program is found in the PATH of the process.
+bool ProgramExists(const std::string& name);
+
+// An X server of its own (Xvfb) on a free display, with one screen of the given size.
+class XServer {
+  public:
+    XServer(const platform::Environment& environment, int width, int height);
+
+    // ":N", or empty when Xvfb is missing or did not start.
+    const std::string& display() const { return m_display; }
+
+  private:
+    ChildProcess m_process;
+    std::string m_display;
+};
+
+}  // namespace zorim::test
