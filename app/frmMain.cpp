@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "directory_list.h"
+#include "frmSelectPath.h"
 #include "message_box.h"
 
 namespace zorim::app {
@@ -170,12 +172,56 @@ void frmMain::closeEvent(QCloseEvent* event) {
         m_unloaded = true;
         m_rotation.Form_Unload();
     }
+    // The dialog writes into this window, so it closes with it, as Cancel would; then no window
+    // is left and the program ends.
+    if (m_selectPath) {
+        m_selectPath->close();
+    }
     event->accept();
 }
 
-void frmMain::cmdSetPath_Click() {}
+void frmMain::cmdSetPath_Click() {
+    try {
+        if (!m_selectPath) {
+            m_selectPath = std::make_unique<frmSelectPath>(*this);
+            frmSelectPath* dialog = m_selectPath.get();
+            // OK, Cancel and closing the window unload the dialog: it goes, and the next
+            // "Set path..." loads a fresh one. It is deleted once its own handler has returned.
+            connect(dialog, &QDialog::finished, this, [this, dialog] {
+                if (m_selectPath.get() == dialog) {
+                    m_selectPath.release()->deleteLater();
+                }
+            });
+        }
 
-frmSelectPath* frmMain::selectPathDialog() const { return nullptr; }
+        const std::string path = m_rotation.settings.BitmapPath.get();
+        try {
+            m_selectPath->directoryList().SetPath(path);
+        } catch (const RuntimeError& error) {
+            if (error.is(ErrorNumber::PathNotFound)) {
+                MsgBox("Path " + path + " not found. The current directory will be used.");
+            } else {
+                m_rotation.ReportError(error, " (in cmdSetPath_Click)");
+            }
+        }
+        if (!m_selectPath) {
+            return;
+        }
+
+        // A dialog that is open already may be hidden behind other windows: bring it forward.
+        if (m_selectPath->isVisible()) {
+            m_selectPath->raise();
+        } else {
+            m_selectPath->show();
+        }
+        m_selectPath->activateWindow();
+    } catch (const RuntimeError& error) {
+        // Showing it again could fail the same way; the user can press the button once more.
+        m_rotation.ReportError(error, " (in cmdSetPath_Click)");
+    }
+}
+
+frmSelectPath* frmMain::selectPathDialog() const { return m_selectPath.get(); }
 
 QCheckBox* frmMain::CheckBoxOf(CheckBox box) const {
     return box == CheckBox::chkRandom ? chkRandom : chkChangeOnLoad;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "rotation/rotation.h"
 
@@ -71,6 +72,9 @@ private:
 
     Rotation m_rotation;
     bool m_unloaded = false;
+    // The folder dialog while it is loaded. Declared last, so that it goes before the rotation
+    // whose settings it writes.
+    std::unique_ptr<frmSelectPath> m_selectPath;
 };
 
 }  // namespace zorim::app

@@ -1,0 +1,31 @@
+#include "form_style.h"
+
+#include <QFontDatabase>
+#include <QWidget>
+
+namespace zorim::app {
+
+QFont DesignFont(Weight weight) {
+    const QString classic = QStringLiteral("MS Sans Serif");
+    QFont font = QFontDatabase::families().contains(classic)
+                     ? QFont(classic)
+                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(8.25);
+    font.setBold(weight == Weight::Bold);
+    return font;
+}
+
+void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(role, colour);
+    control->setPalette(palette);
+}
+
+void PlaceInTwips(const QWidget& window, QWidget* control, int left, int top, int width,
+                  int height) {
+    const auto x = [&window](int twips) { return qRound(twips * window.logicalDpiX() / 1440.0); };
+    const auto y = [&window](int twips) { return qRound(twips * window.logicalDpiY() / 1440.0); };
+    control->setGeometry(x(left), y(top), x(width), y(height));
+}
+
+}  // namespace zorim::app

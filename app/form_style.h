@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class QWidget;
+
+namespace zorim::app {
+
+enum class Weight { Regular, Bold };
+
+// The windows' font: "MS Sans Serif" 8.25 pt where it is installed, else the desktop's own
+// sans-serif face at the same size.
+QFont DesignFont(Weight weight);
+
+// Gives one colour role of the control's palette the colour.
+void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour);
+
+// Positions a control from twips, the unit of the windows' layouts, at the logical DPI of the
+// screen that `window` stands on (1,440 twips to the inch).
+void PlaceInTwips(const QWidget& window, QWidget* control, int left, int top, int width,
+                  int height);
+
+}  // namespace zorim::app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace zorim::app {
+
+class DirectoryList;
+class DriveList;
+class frmMain;
+
+// The bitmap folder dialog: a directory list and a drive list side by side, and under the drive
+// list the number of bitmaps in the folder shown, counted afresh whenever the folder changes. OK
+// makes the folder shown the bitmap folder; Cancel and closing the window change nothing. It is
+// modeless: the main window and its timer go on working while it is open, and automatic changes
+// keep the old folder until OK.
+class frmSelectPath : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit frmSelectPath(frmMain& main);
+    ~frmSelectPath() override;
+
+    DirectoryList& directoryList() { return *ctrDirectory; }
+
+    // Counts the files of the folder shown that match "*.bmp" and shows the count in
+    // lblHowManyFiles. Reports its own errors; the label then keeps what it showed.
+    void CountHowManyBitmaps();
+
+    void ctrDirectory_Change();
+    void ctrDrive_Change();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void CreateControls();
+
+    frmMain& m_main;
+    DirectoryList* ctrDirectory = nullptr;
+    DriveList* ctrDrive = nullptr;
+    QLabel* lblHowManyFiles = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdOK = nullptr;
+};
+
+}  // namespace zorim::app
