@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +9,7 @@
 #include <QTimer>
 
 #include "directory_list.h"
+#include "form_style.h"
 #include "frmSelectPath.h"
 #include "message_box.h"
 
@@ -20,24 +20,6 @@ namespace {
 constexpr int kTimerIntervalMs = 60'000;
 
 const char* const kCredit = "Zorim 1.0 - by the Zorim developers";
-
-// The window's font: "MS Sans Serif" 8.25 pt where it is installed, else the desktop's own
-// sans-serif face at the same size.
-QFont DesignFont(bool bold) {
-    const QString classic = QStringLiteral("MS Sans Serif");
-    QFont font = QFontDatabase::families().contains(classic)
-                     ? QFont(classic)
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
-}
-
-void SetTextColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(role, colour);
-    control->setPalette(palette);
-}
 
 }  // namespace
 
@@ -50,8 +32,8 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kDesignTitle));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zorim.png")));
-    setFont(DesignFont(false));
-    SetTextColour(this, QPalette::Window, QColor(192, 192, 192));
+    setFont(DesignFont(Weight::Regular));
+    SetColour(this, QPalette::Window, QColor(192, 192, 192));
     setAutoFillBackground(true);
 
     Place(this, 1875, 4830, 6345, 2460);
@@ -101,7 +83,7 @@ void frmMain::CreateControls() {
 
     cmdNow = new QPushButton(QStringLiteral("Change now!"), this);
     cmdNow->setObjectName(QStringLiteral("cmdNow"));
-    cmdNow->setFont(DesignFont(true));
+    cmdNow->setFont(DesignFont(Weight::Bold));
     cmdNow->setAutoDefault(false);
     Place(cmdNow, 4800, 480, 1455, 375);
 
@@ -112,13 +94,13 @@ void frmMain::CreateControls() {
 
     cmdSetPath = new QPushButton(QStringLiteral("Set path..."), this);
     cmdSetPath->setObjectName(QStringLiteral("cmdSetPath"));
-    cmdSetPath->setFont(DesignFont(true));
+    cmdSetPath->setFont(DesignFont(Weight::Bold));
     cmdSetPath->setAutoDefault(false);
     Place(cmdSetPath, 4800, 990, 1455, 375);
 
     lblCurrentPath = makeLabel("lblCurrentPath", "-");
     lblCurrentPath->setAccessibleName(QStringLiteral("Current path"));
-    SetTextColour(lblCurrentPath, QPalette::WindowText, QColor(0, 128, 0));
+    SetColour(lblCurrentPath, QPalette::WindowText, QColor(0, 128, 0));
     Place(lblCurrentPath, 120, 1080, 4710, 255);
 
     txtBitmapCaption = new QPlainTextEdit(QString::fromLatin1(kCaptionHelpText), this);
@@ -126,13 +108,13 @@ void frmMain::CreateControls() {
     txtBitmapCaption->setAccessibleName(QStringLiteral("Caption"));
     txtBitmapCaption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtBitmapCaption->setTabChangesFocus(true);
-    SetTextColour(txtBitmapCaption, QPalette::Base, QColor(224, 224, 224));
-    SetTextColour(txtBitmapCaption, QPalette::Text, QColor(0, 0, 192));
+    SetColour(txtBitmapCaption, QPalette::Base, QColor(224, 224, 224));
+    SetColour(txtBitmapCaption, QPalette::Text, QColor(0, 0, 192));
     Place(txtBitmapCaption, 96, 1440, 6156, 780);
 
     Label2 = makeLabel("Label2", kCredit);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SetTextColour(Label2, QPalette::WindowText, QColor(128, 0, 0));
+    SetColour(Label2, QPalette::WindowText, QColor(128, 0, 0));
     Place(Label2, 1152, 2232, 5088, 252);
 
     for (QCheckBox* box : {chkChangeOnLoad, chkRandom}) box->setAccessibleName(box->text());
@@ -160,9 +142,7 @@ void frmMain::ConnectEvents() {
 }
 
 void frmMain::Place(QWidget* control, int left, int top, int width, int height) {
-    const auto x = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
-    const auto y = [this](int twips) { return qRound(twips * logicalDpiY() / 1440.0); };
-    control->setGeometry(x(left), y(top), x(width), y(height));
+    PlaceInTwips(*this, control, left, top, width, height);
 }
 
 void frmMain::Form_Load() { m_rotation.Form_Load(); }
