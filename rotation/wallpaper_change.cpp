@@ -1,9 +1,79 @@
 // The wallpaper change: lists the folder's bitmaps and sets the next one, or a random one.
 
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
 #include "rotation/rotation.h"
 
 namespace zorim {
 
-void Rotation::ChangeWallpaper() {}
+namespace {
+
+// The listing is indexed by a 16-bit number that is always kept ten places ahead of the last
+// name, so the longest listing the index can reach is 32,760 names; one more is an overflow.
+constexpr std::size_t kMostBitmaps = 32'760;
+
+}  // namespace
+
+void Rotation::ChangeWallpaper() {
+    try {
+        // The stored position is the starting point of the first change only, found or not.
+        if (window.PendingLastBitmap.get() > 0) {
+            window.CurrentIndex = window.PendingLastBitmap.get();
+            window.PendingLastBitmap = 0;
+        }
+
+        // Listed afresh each time, so files added or removed count from the next change on and
+        // an index always means a position in the folder as it is now. The folder is joined to
+        // the pattern as it stands: a folder chosen in the dialog already ends with a separator.
+        std::vector<std::string> bitmaps;
+        // Room for the longest listing at once: a list that grows as a large folder is read
+        // costs more than reading the folder, and what a small folder leaves unused is never
+        // touched.
+        bitmaps.reserve(kMostBitmaps);
+        for (std::string name = m_system.Dir(settings.BitmapPath.get() + "*.bmp"); !name.empty();
+             name = m_system.Dir()) {
+            if (bitmaps.size() == kMostBitmaps) {
+                Raise(ErrorNumber::Overflow);
+            }
+            bitmaps.push_back(std::move(name));
+        }
+        if (bitmaps.empty()) {
+            m_view.MsgBox(
+                "No bitmap in the directory currently selected! Please use 'Set path...' to "
+                "select another directory.");
+            return;
+        }
+        const Int16 last = Int16::Narrow(static_cast<std::int64_t>(bitmaps.size()) - 1);
+
+        if (settings.RandomChange.get() == -1) {
+            // A fresh seed before every draw; the draw is below 1, so the last name is as likely
+            // as any other and never overshot. Random choices leave the saved position alone.
+            m_system.Randomize();
+            const double draw = m_system.Rnd() * static_cast<double>(bitmaps.size());
+            window.CurrentIndex = Int16::Narrow(static_cast<std::int64_t>(std::floor(draw)));
+        } else {
+            window.CurrentIndex = window.CurrentIndex + 1;
+            if (window.CurrentIndex > last) {
+                window.CurrentIndex = 0;
+            }
+            window.SavedIndex = window.CurrentIndex;
+        }
+
+        const std::string& name = bitmaps[static_cast<std::size_t>(window.CurrentIndex.value())];
+        const int result = m_system.SystemParametersInfoA(
+            platform::SPI_SETDESKWALLPAPER, 0, settings.BitmapPath.get() + name,
+            platform::SPIF_UPDATEINIFILE | platform::SPIF_SENDCHANGE);
+        if (result == 0) {
+            m_view.MsgBox("Changing the wallpaper to " + name + " wasn't successfull!");
+        }
+
+        // The caption follows the choice even when the desktop refused it.
+        ShowCaption(name);
+    } catch (const RuntimeError& error) {
+        ReportError(error, "( in ChangeWallpaper)");
+    }
+}
 
 }  // namespace zorim
