@@ -1,4 +1,161 @@
-// Benchmark to be written.
-#include <benchmark/benchmark.h>
+// One wallpaper change on the largest folder the listing takes (32,760 bitmaps among 1,000 other
+// files), with the built-in desktop, against the floor of any change: reading that folder once
+// with readdir and keeping the names that end in ".bmp".
 
-BENCHMARK_MAIN();
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/linux_system.h"
+#include "platform/wallpaper_builtin.h"
+#include "rotation/rotation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBitmaps = 32'760;
+constexpr int kOtherFiles = 1'000;
+
+// A private home with the settings folder and the bitmap folder, removed at exit.
+class Workspace {
+  public:
+    Workspace() {
+        std::string pattern = (fs::temp_directory_path() / "zorim-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_home = pattern;
+        fs::create_directories(config());
+        fs::create_directories(bitmaps());
+
+        // One real bitmap, linked under every name, so that each name is one the desktop takes.
+        const fs::path source = m_home / "source.bmp";
+        WriteBitmap(source);
+        char name[32];
+        for (int i = 0; i < kBitmaps; ++i) {
+            std::snprintf(name, sizeof name, "p%05d.bmp", i);
+            Link(source, bitmaps() / name);
+        }
+        for (int i = 0; i < kOtherFiles; ++i) {
+            std::snprintf(name, sizeof name, "n%04d.%s", i, i % 2 == 0 ? "txt" : "bmpx");
+            Link(source, bitmaps() / name);
+        }
+    }
+    ~Workspace() {
+        std::error_code error;
+        fs::remove_all(m_home, error);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    fs::path config() const { return m_home / ".config"; }
+    fs::path bitmaps() const { return m_home / "bitmaps"; }
+    zorim::platform::Environment environment() const {
+        zorim::platform::Environment environment;
+        environment.variables["HOME"] = m_home.string();
+        environment.variables["XDG_CONFIG_HOME"] = config().string();
+        environment.variables["XDG_CACHE_HOME"] = (m_home / ".cache").string();
+        return environment;
+    }
+
+  private:
+    static void Link(const fs::path& from, const fs::path& to) {
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            throw std::runtime_error("link failed");
+        }
+    }
+    static void WriteBitmap(const fs::path& path) {
+        // A 1 x 1, 24-bit bitmap: file header, info header, one padded row.
+        static const unsigned char kBitmap[] = {
+            'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0, 0,   0, 1, 0,
+            0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0, 0,   0, 0, 0,
+            0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0,  0, 255, 0};
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(kBitmap), sizeof kBitmap);
+    }
+
+    fs::path m_home;
+};
+
+Workspace* workspace = nullptr;
+
+// A window that shows nothing; any message means the change failed, which is not what is measured.
+class SilentView : public zorim::MainView {
+  public:
+    int Value(zorim::CheckBox) const override { return 0; }
+    void SetValue(zorim::CheckBox, int) override {}
+    std::string Text(zorim::TextBox) const override { return {}; }
+    void SetText(zorim::TextBox, const std::string&) override {}
+    void SetCaption(zorim::Label, const std::string&) override {}
+    void SetTitle(const std::string&) override {}
+    void Repaint() override {}
+    void MsgBox(const std::string& text) override { failure = text; }
+
+    std::string failure;
+};
+
+void ChangeWallpaper(benchmark::State& state) {
+    const zorim::platform::Environment environment = workspace->environment();
+    zorim::platform::LinuxSystem system(
+        environment, std::make_unique<zorim::platform::BuiltinWallpaper>(environment));
+    SilentView view;
+    zorim::Rotation rotation(system, view);
+    rotation.settings.BitmapPath = workspace->bitmaps().string() + "/";
+    rotation.settings.RandomChange = 0;
+
+    for (auto _ : state) {
+        rotation.ChangeWallpaper();
+        if (!view.failure.empty()) {
+            state.SkipWithError(view.failure.c_str());
+            break;
+        }
+    }
+}
+
+void ListFolder(benchmark::State& state) {
+    const std::string folder = workspace->bitmaps().string();
+    for (auto _ : state) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) {
+            state.SkipWithError("opendir failed");
+            break;
+        }
+        int matches = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::size_t length = std::strlen(entry->d_name);
+            if (length >= 4 && ::strcasecmp(entry->d_name + length - 4, ".bmp") == 0) {
+                ++matches;
+            }
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(matches);
+    }
+}
+
+BENCHMARK(ChangeWallpaper)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListFolder)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    Workspace folder;
+    workspace = &folder;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
