@@ -62,6 +62,47 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
+// A profile value ends with its line, so a value with a line break in it (a folder name may have
+// one) is kept with its line breaks and percent signs percent-encoded behind this mark. Every
+// other value is kept as it is, readable by anyone who opens the file.
+constexpr std::string_view kEncodedMark = "zorim-encoded:";
+
+std::string EncodeLineBreaks(std::string_view value) {
+    const bool needed = value.find_first_of("\r\n") != std::string_view::npos ||
+                        value.substr(0, kEncodedMark.size()) == kEncodedMark;
+    if (!needed) return std::string(value);
+    std::string text(kEncodedMark);
+    for (const char c : value) {
+        switch (c) {
+            case '\n': text += "%0A"; break;
+            case '\r': text += "%0D"; break;
+            case '%': text += "%25"; break;
+            default: text += c;
+        }
+    }
+    return text;
+}
+
+std::string DecodeLineBreaks(std::string_view text) {
+    if (text.substr(0, kEncodedMark.size()) != kEncodedMark) return std::string(text);
+    std::string value;
+    for (std::size_t i = kEncodedMark.size(); i < text.size(); ++i) {
+        const std::string_view code = text.substr(i, 3);
+        if (code == "%0A" || code == "%0D" || code == "%25") {
+            value += code == "%0A" ? '\n' : code == "%0D" ? '\r' : '%';
+            i += 2;
+        } else {
+            value += text[i];
+        }
+    }
+    return value;
+}
+
+// The value of a key line as the program sees it.
+std::string ValueOf(std::string_view line) {
+    return DecodeLineBreaks(Unquote(ParseKeyLine(line)->value));
+}
+
 // A value that reading would change (blanks at its ends, or wrapped in quotes) is written inside
 // one more pair of double quotes, so that it reads back exactly.
 std::string Quoted(std::string_view value) {
@@ -130,7 +171,8 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-bool ReplaceAtomically(const fs::path& path, const std::string& text) {
+bool ReplaceAtomically(const fs::path& path, const std::string& text,
+                       ProfileFile::Durability durability) {
     std::error_code error;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
 
@@ -141,7 +183,8 @@ bool ReplaceAtomically(const fs::path& path, const std::string& text) {
 
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool synced = durability == ProfileFile::Durability::Synced;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && (!synced || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (ok && BeforeReplaceHook()) ok = BeforeReplaceHook()(temporary);
     if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
@@ -150,6 +193,7 @@ bool ReplaceAtomically(const fs::path& path, const std::string& text) {
         return false;
     }
     // Make the rename itself durable.
+    if (!synced) return true;
     if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -159,13 +203,14 @@ bool ReplaceAtomically(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-ProfileFile::ProfileFile(fs::path path) : m_path(std::move(path)) {}
+ProfileFile::ProfileFile(fs::path path, Durability durability)
+    : m_path(std::move(path)), m_durability(durability) {}
 
 std::optional<std::string> ProfileFile::Read(std::string_view section, std::string_view key) const {
     const auto lines = ReadLines(m_path);
     const Location at = Find(lines, section, key);
     if (!at.key) return std::nullopt;
-    return std::string(Unquote(ParseKeyLine(lines[*at.key])->value));
+    return ValueOf(lines[*at.key]);
 }
 
 std::int32_t ProfileFile::ReadInt(std::string_view section, std::string_view key,
@@ -185,10 +230,10 @@ bool ProfileFile::Write(std::string_view section, std::string_view key,
     const std::string eol = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r'
                                 ? "\r"
                                 : "";
-    const std::string keyLine = std::string(key) + "=" + Quoted(value) + eol;
+    const std::string keyLine = std::string(key) + "=" + Quoted(EncodeLineBreaks(value)) + eol;
 
     const Location at = Find(lines, section, key);
-    if (at.key && Unquote(ParseKeyLine(lines[*at.key])->value) == value) {
+    if (at.key && ValueOf(lines[*at.key]) == value) {
         return true;  // already stored: no need to touch the disk
     }
     if (at.key) {
@@ -203,7 +248,7 @@ bool ProfileFile::Write(std::string_view section, std::string_view key,
 
     std::ostringstream text;
     for (const auto& line : lines) text << line << '\n';
-    return ReplaceAtomically(target, text.str());
+    return ReplaceAtomically(target, text.str(), m_durability);
 }
 
 std::int32_t ParseProfileInt(std::string_view text) {

@@ -16,9 +16,15 @@ namespace zorim::platform {
 //    quotes is read without them; there are no inline comments ("a;b" is a value);
 //  - a line without "=" is not a key; a missing file, section or key gives no value.
 // Writing keeps every other line of the file as it was and replaces the file atomically.
+//  - a value with a line break in it is stored percent-encoded behind a mark, and read back whole.
 class ProfileFile {
 public:
-    explicit ProfileFile(std::filesystem::path path);
+    // Synced: every write reaches the disk before it returns (the user's settings). Unsynced:
+    // writes are still atomic, but the disk is left to flush them in its own time (records that
+    // stand in for a desktop's own state and are rewritten often).
+    enum class Durability { Synced, Unsynced };
+
+    explicit ProfileFile(std::filesystem::path path, Durability durability = Durability::Synced);
 
     const std::filesystem::path& path() const { return m_path; }
 
@@ -38,6 +44,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    Durability m_durability;
 };
 
 // An integer as profile files read it: leading blanks, an optional sign and decimal digits,

@@ -1,7 +1,6 @@
 #include "wallpaper_builtin.h"
 
 #include <fstream>
-#include <string_view>
 
 namespace zorim::platform {
 
@@ -9,49 +8,11 @@ namespace {
 
 constexpr const char* kSection = "Desktop";
 constexpr const char* kKey = "Wallpaper";
-// A profile value ends at the end of its line, so a path with a line break in it is kept with
-// its line breaks (and its percent signs) percent-encoded behind this mark. Every other path is
-// kept as it is, readable by anyone who opens the file.
-constexpr std::string_view kEncodedMark = "zorim-encoded:";
-
-std::string Encode(const std::string& path) {
-    if (path.find('\n') == std::string::npos && path.rfind(kEncodedMark, 0) != 0)
-        return path;
-    std::string text(kEncodedMark);
-    for (const char c : path) {
-        if (c == '\n') {
-            text += "%0A";
-        } else if (c == '%') {
-            text += "%25";
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
-std::string Decode(const std::string& text) {
-    if (text.rfind(kEncodedMark, 0) != 0)
-        return text;
-    std::string path;
-    for (std::size_t i = kEncodedMark.size(); i < text.size(); ++i) {
-        if (text.compare(i, 3, "%0A") == 0) {
-            path += '\n';
-            i += 2;
-        } else if (text.compare(i, 3, "%25") == 0) {
-            path += '%';
-            i += 2;
-        } else {
-            path += text[i];
-        }
-    }
-    return path;
-}
-
 }  // namespace
 
 BuiltinWallpaper::BuiltinWallpaper(const Environment& environment)
-    : m_record(std::filesystem::path(ConfigFolder(environment)) / "zorim-desktop.ini") {}
+    : m_record(std::filesystem::path(ConfigFolder(environment)) / "zorim-desktop.ini",
+               ProfileFile::Durability::Unsynced) {}
 
 std::string BuiltinWallpaper::Describe() const {
     return "built-in (no supported desktop found; the wallpaper is kept in " +
@@ -65,14 +26,11 @@ bool BuiltinWallpaper::Set(const std::string& path) {
 }
 
 std::optional<std::string> BuiltinWallpaper::Current() {
-    const std::optional<std::string> text = m_record.Read(kSection, kKey);
-    if (!text)
-        return std::nullopt;
-    return Decode(*text);
+    return m_record.Read(kSection, kKey);
 }
 
 bool BuiltinWallpaper::Record(const std::string& path) {
-    return m_record.Write(kSection, kKey, Encode(path));
+    return m_record.Write(kSection, kKey, path);
 }
 
 bool IsReadableBitmap(const std::string& path) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "platform/profile_file.h"
@@ -119,10 +121,14 @@ TEST_F(ProfileFileTest, WriteCreatesFolderAndFileAndKeepsLineEnds) {
 TEST_F(ProfileFileTest, ValuesReadBackExactly) {
     // Values that reading would trim or unquote are written so that they read back whole.
     for (const std::string value : {"/pictures/", " lead", "trail ", "\"quoted\"", "'single'",
-                                    "it's", "a;b", "$(touch x)", "", "x=y"}) {
+                                    "it's", "a;b", "$(touch x)", "", "x=y", "/a\nb/", "cr\r", "\n",
+                                    "zorim-encoded:%0A", "100%"}) {
         SCOPED_TRACE(value);
         ASSERT_TRUE(profile.Write("Settings", "BitmapPath", value));
         EXPECT_EQ(profile.Read("Settings", "BitmapPath"), value);
+        // Whatever the value, the file keeps one line per key.
+        const std::string text = ReadFile(file);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
     }
 }
 
