@@ -177,26 +177,29 @@ TEST_F(LifecycleTest, LastBitmapBelowTheRangeStopsAfterTheFirstThreeReads) {
 }
 
 // Steps 8 to 10: the current wallpaper is set again unless it starts with C, and its file name
-// goes on to the caption.
+// alone goes on to the caption, unless it is the missing-key text.
 TEST_F(LifecycleTest, CurrentWallpaperIsSetAgainUnlessItStartsWithC) {
     const std::filesystem::path sea = sandbox.home() / "Sea.bmp";
     WriteBitmap(sea);
+    const std::string notLookedUp = kCaptionHelpText;
     struct Case {
         const char* name;
         std::optional<std::string> stored;  // nothing: no wallpaper key at all
         bool refuse;
+        std::string caption;
         std::vector<std::string> set;
-        std::vector<std::string> messages;
+        bool refusalShown;  // the message that the wallpaper could not be set
     };
     const Case cases[] = {
-        {"on another drive", sea.string(), false, {sea.string()}, {}},
-        {"starts with C", "C/pictures/Sea.bmp", false, {}, {}},
-        {"starts with c", "c", false, {}, {}},
-        {"empty", "", false, {""}, {}},
-        {"no wallpaper key", std::nullopt, false, {"NoWallPaper"},
-         {"Changing the wallpaper to NoWallPaper wasn't successfull!"}},
-        {"refused", sea.string(), true, {sea.string()},
-         {"Changing the wallpaper to " + sea.string() + " wasn't successfull!"}},
+        {"on another drive", sea.string(), false, "The sea (Sea.bmp).", {sea.string()}, false},
+        {"starts with C", "C/pictures/SEA.bmp", false, "The sea (SEA.bmp).", {}, false},
+        {"starts with c", "c", false, "(No caption for c)", {}, false},
+        // The empty name finds the empty rows after the caption file's lines.
+        {"empty", "", false, " ().", {""}, false},
+        {"ends with the separator", "/pictures/", false, " ().", {"/pictures/"}, true},
+        {"no wallpaper key", std::nullopt, false, notLookedUp, {"NoWallPaper"}, true},
+        {"any case of NoWallPaper", "/p/nOwAlLpApEr", false, notLookedUp, {"/p/nOwAlLpApEr"}, true},
+        {"refused", sea.string(), true, "The sea (Sea.bmp).", {sea.string()}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,11 +208,19 @@ TEST_F(LifecycleTest, CurrentWallpaperIsSetAgainUnlessItStartsWithC) {
             platform::ProfileFile(local.configFolder() / "zorim-desktop.ini")
                 .Write("Desktop", "Wallpaper", *c.stored);
         }
+        WriteFile(local.home() / "program" / "zorim.txt", "Sea.bmp\tThe sea\n");
         RotationRig run(local.environment);
+        run.system.programFolder = (local.home() / "program").string();
         run.system.refuseWallpaper = c.refuse;
         run.rotation.Form_Load();
         EXPECT_EQ(run.system.wallpapersSet, c.set);
-        EXPECT_EQ(run.view.messages, c.messages);
+        std::vector<std::string> messages;
+        if (c.refusalShown) {
+            messages.push_back("Changing the wallpaper to " + c.stored.value_or("NoWallPaper") +
+                               " wasn't successfull!");
+        }
+        EXPECT_EQ(run.view.messages, messages);
+        EXPECT_EQ(run.view.texts[TextBox::txtBitmapCaption], c.caption);
     }
 }
 
