@@ -11,4 +11,4 @@ trap 'rm -f "$report"' EXIT
 "$build/bench/captions_bench" --benchmark_repetitions=10 \
     --benchmark_report_aggregates_only=true \
     --benchmark_out="$report" --benchmark_out_format=json
-python3 bench/compare.py "$report" LoadCaptions ReadLines 1.5
+python3 bench/compare.py "$report" LoadCaptions ReadLinesIostream 1.5

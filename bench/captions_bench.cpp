@@ -1,6 +1,6 @@
 // Loading the largest caption file the table takes (32,760 lines) against the floor of any
-// loader: reading the same file line by line into strings, with the platform's line reader that
-// the loader itself uses. The same reading through iostreams is measured beside it for scale.
+// loader: reading the same file line by line into strings with std::getline. The same reading
+// through the platform's line reader, which the loader uses, is measured beside it.
 // Also the lookup of the last row's name, the longest walk through the table.
 
 #include <benchmark/benchmark.h>

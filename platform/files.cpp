@@ -1,8 +1,11 @@
 #include "files.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "errors.h"
 
@@ -23,8 +26,11 @@ fs::path ResolveIgnoringCase(const fs::path& path) {
 }
 
 TextFile::TextFile(const fs::path& path) {
-    m_file = std::fopen(path.c_str(), "rb");
-    if (m_file != nullptr) return;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd >= 0) {
+        m_buffer.resize(64 * 1024);
+        return;
+    }
     switch (errno) {
         case ENOENT: {
             std::error_code error;
@@ -39,34 +45,42 @@ TextFile::TextFile(const fs::path& path) {
 
 TextFile::~TextFile() { Close(); }
 
-bool TextFile::AtEnd() {
-    if (m_file == nullptr) return true;
-    const int c = std::getc(m_file);
-    if (c == EOF) {
-        // A folder, or a file that fails under us, is an error, not an empty file.
-        if (std::ferror(m_file)) Raise(ErrorNumber::DeviceIO);
-        return true;
-    }
-    std::ungetc(c, m_file);
-    return false;
+bool TextFile::Fill() {
+    m_begin = m_end = 0;
+    if (m_fd < 0) return false;
+    ssize_t count;
+    do {
+        count = ::read(m_fd, m_buffer.data(), m_buffer.size());
+    } while (count < 0 && errno == EINTR);
+    // A folder, or a file that fails under us, is an error, not an empty file.
+    if (count < 0) Raise(ErrorNumber::DeviceIO);
+    m_end = static_cast<std::size_t>(count);
+    return count > 0;
 }
+
+bool TextFile::AtEnd() { return m_begin == m_end && !Fill(); }
 
 std::string TextFile::ReadLine() {
     if (AtEnd()) Raise(ErrorNumber::InputPastEndOfFile);
-    const ssize_t length = ::getline(&m_buffer, &m_capacity, m_file);
-    if (length < 0) Raise(ErrorNumber::DeviceIO);
-    std::string line(m_buffer, static_cast<std::size_t>(length));
-    if (!line.empty() && line.back() == '\n') line.pop_back();
+    std::string line;
+    do {
+        const char* begin = m_buffer.data() + m_begin;
+        const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_begin));
+        if (newline != nullptr) {
+            line.append(begin, newline);
+            m_begin += static_cast<std::size_t>(newline - begin) + 1;
+            break;
+        }
+        line.append(begin, m_end - m_begin);
+    } while (Fill());
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
 void TextFile::Close() {
-    if (m_file != nullptr) std::fclose(m_file);
-    m_file = nullptr;
-    std::free(m_buffer);
-    m_buffer = nullptr;
-    m_capacity = 0;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_begin = m_end = 0;
 }
 
 fs::path ProgramFolder() {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zorim::platform {
 
@@ -31,9 +31,13 @@ public:
     void Close();
 
 private:
-    std::FILE* m_file = nullptr;
-    char* m_buffer = nullptr;  // reused by getline() from line to line
-    std::size_t m_capacity = 0;
+    // Refills the buffer; false at the end of the file.
+    bool Fill();
+
+    int m_fd = -1;
+    std::vector<char> m_buffer;
+    std::size_t m_begin = 0;  // the unread bytes are m_buffer[m_begin, m_end)
+    std::size_t m_end = 0;
 };
 
 // The folder that holds the running program, without a trailing separator.
