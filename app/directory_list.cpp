@@ -34,8 +34,7 @@ std::string Normalize(const std::string& path) {
     if (full.is_relative()) {
         std::error_code error;
         const fs::path current = fs::current_path(error);
-        if (error)
-            Raise(ErrorNumber::PathNotFound);
+        if (error) Raise(ErrorNumber::PathNotFound);
         full = current / full;
     }
     std::string text = full.lexically_normal().native();
@@ -50,8 +49,7 @@ std::vector<std::string> Subfolders(const std::string& folder) {
          !error && it != fs::directory_iterator(); it.increment(error)) {
         std::string name = it->path().filename().native();
         std::error_code typeError;
-        if (name.starts_with('.') || !it->is_directory(typeError))
-            continue;
+        if (name.starts_with('.') || !it->is_directory(typeError)) continue;
         names.push_back(std::move(name));
     }
     QCollator collator;
@@ -88,13 +86,11 @@ DirectoryList::DirectoryList(QWidget* parent)
 void DirectoryList::SetPath(const std::string& path) {
     const std::string target = Normalize(path);
     std::error_code error;
-    if (!fs::is_directory(target, error))
-        Raise(ErrorNumber::PathNotFound);
+    if (!fs::is_directory(target, error)) Raise(ErrorNumber::PathNotFound);
     const bool changed = target != m_path;
     m_path = target;
     Fill();
-    if (changed)
-        emit Change();
+    if (changed) emit Change();
 }
 
 void DirectoryList::Fill() {
@@ -138,8 +134,7 @@ void DirectoryList::resizeEvent(QResizeEvent* event) {
 }
 
 void DirectoryList::OpenEntry(const QModelIndex& index) {
-    if (!index.isValid() || PathOf(index) == m_path)
-        return;
+    if (!index.isValid() || PathOf(index) == m_path) return;
     try {
         SetPath(PathOf(index));
     } catch (const RuntimeError&) {

@@ -13,7 +13,7 @@ namespace zorim::app {
 class DirectoryList : public QTreeView {
     Q_OBJECT
 
-  public:
+public:
     // The list opens on the current directory.
     explicit DirectoryList(QWidget* parent = nullptr);
 
@@ -27,16 +27,16 @@ class DirectoryList : public QTreeView {
     // way.
     void SetPath(const std::string& path);
 
-  signals:
+signals:
     void Change();
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The list is flat to the eye: folders are indented, never folded.
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 
-  private:
+private:
     void Fill();
     // Scrolls so that the open folder is in view, with as much of its path above it as fits.
     void ShowOpenFolder();

@@ -29,8 +29,7 @@ void DriveList::SetDrives(const std::vector<std::string>& drives) {
     const std::string selected = m_drives.empty() ? std::string() : Drive();
     const QSignalBlocker blocker(this);
     m_drives = drives;
-    if (m_drives.empty())
-        m_drives.push_back("/");
+    if (m_drives.empty()) m_drives.push_back("/");
     clear();
     for (const std::string& drive : m_drives) {
         addItem(QFile::decodeName(QByteArray::fromStdString(drive)));

@@ -13,7 +13,7 @@ namespace zorim::app {
 class DriveList : public QComboBox {
     Q_OBJECT
 
-  public:
+public:
     // The list holds the mounted drives, on the drive of the current directory.
     explicit DriveList(QWidget* parent = nullptr);
 
@@ -30,10 +30,10 @@ class DriveList : public QComboBox {
 
     void showPopup() override;
 
-  signals:
+signals:
     void Change();
 
-  private:
+private:
     std::vector<std::string> m_drives;
 };
 

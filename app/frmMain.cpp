@@ -24,10 +24,9 @@ const char* const kCredit = "Zorim 1.0 - by the Zorim developers";
 }  // namespace
 
 frmMain::frmMain(platform::System& system, QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                  Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       m_rotation(system, *this) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kDesignTitle));
@@ -145,7 +144,9 @@ void frmMain::Place(QWidget* control, int left, int top, int width, int height) 
     PlaceInTwips(*this, control, left, top, width, height);
 }
 
-void frmMain::Form_Load() { m_rotation.Form_Load(); }
+void frmMain::Form_Load() {
+    m_rotation.Form_Load();
+}
 
 void frmMain::closeEvent(QCloseEvent* event) {
     if (!m_unloaded) {
@@ -201,7 +202,9 @@ void frmMain::cmdSetPath_Click() {
     }
 }
 
-frmSelectPath* frmMain::selectPathDialog() const { return m_selectPath.get(); }
+frmSelectPath* frmMain::selectPathDialog() const {
+    return m_selectPath.get();
+}
 
 QCheckBox* frmMain::CheckBoxOf(CheckBox box) const {
     return box == CheckBox::chkRandom ? chkRandom : chkChangeOnLoad;
@@ -211,9 +214,13 @@ QLabel* frmMain::LabelOf(Label label) const {
     return label == Label::lblNextChange ? lblNextChange : lblCurrentPath;
 }
 
-int frmMain::Value(CheckBox box) const { return CheckBoxOf(box)->isChecked() ? 1 : 0; }
+int frmMain::Value(CheckBox box) const {
+    return CheckBoxOf(box)->isChecked() ? 1 : 0;
+}
 
-void frmMain::SetValue(CheckBox box, int value) { CheckBoxOf(box)->setChecked(value != 0); }
+void frmMain::SetValue(CheckBox box, int value) {
+    CheckBoxOf(box)->setChecked(value != 0);
+}
 
 std::string frmMain::Text(TextBox box) const {
     return FromQString(box == TextBox::txtMinutes ? txtMinutes->text()
@@ -232,10 +239,16 @@ void frmMain::SetCaption(Label label, const std::string& caption) {
     LabelOf(label)->setText(ToQString(caption));
 }
 
-void frmMain::SetTitle(const std::string& title) { setWindowTitle(ToQString(title)); }
+void frmMain::SetTitle(const std::string& title) {
+    setWindowTitle(ToQString(title));
+}
 
-void frmMain::Repaint() { repaint(); }
+void frmMain::Repaint() {
+    repaint();
+}
 
-void frmMain::MsgBox(const std::string& text) { ShowMessage(this, ToQString(text)); }
+void frmMain::MsgBox(const std::string& text) {
+    ShowMessage(this, ToQString(text));
+}
 
 }  // namespace zorim::app

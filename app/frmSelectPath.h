@@ -19,7 +19,7 @@ class frmMain;
 class frmSelectPath : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     explicit frmSelectPath(frmMain& main);
     ~frmSelectPath() override;
 
@@ -34,10 +34,10 @@ class frmSelectPath : public QDialog {
     void cmdOK_Click();
     void cmdCancel_Click();
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     void CreateControls();
 
     frmMain& m_main;

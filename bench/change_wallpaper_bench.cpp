@@ -29,7 +29,7 @@ constexpr int kOtherFiles = 1'000;
 
 // A private home with the settings folder and the bitmap folder, removed at exit.
 class Workspace {
-  public:
+public:
     Workspace() {
         std::string pattern = (fs::temp_directory_path() / "zorim-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -69,7 +69,7 @@ class Workspace {
         return environment;
     }
 
-  private:
+private:
     static void Link(const fs::path& from, const fs::path& to) {
         if (::link(from.c_str(), to.c_str()) != 0) {
             throw std::runtime_error("link failed");
@@ -92,7 +92,7 @@ Workspace* workspace = nullptr;
 
 // A window that shows nothing; any message means the change failed, which is not what is measured.
 class SilentView : public zorim::MainView {
-  public:
+public:
     int Value(zorim::CheckBox) const override { return 0; }
     void SetValue(zorim::CheckBox, int) override {}
     std::string Text(zorim::TextBox) const override { return {}; }

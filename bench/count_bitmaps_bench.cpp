@@ -30,11 +30,10 @@ constexpr int kSubfolders = 2'000;
 
 // A private home with the two folders, removed at exit.
 class Workspace {
-  public:
+public:
     Workspace() {
         std::string pattern = (fs::temp_directory_path() / "zorim-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_home = pattern;
         fs::create_directories(m_home / ".config");
         fs::create_directories(bitmaps());
@@ -65,7 +64,7 @@ class Workspace {
         return environment;
     }
 
-  private:
+private:
     fs::path m_home;
 };
 
@@ -128,8 +127,7 @@ int main(int argc, char** argv) {
     Workspace space;
     workspace = &space;
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

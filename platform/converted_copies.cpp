@@ -30,10 +30,8 @@ constexpr const char* kSourceSuffix = ".source";
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return false;
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return false;
         data += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -58,16 +56,14 @@ ConvertedCopies::ConvertedCopies(std::string folder, std::size_t keep)
 
 std::optional<std::string> ConvertedCopies::Make(const std::string& bitmap) {
     std::optional<QImage> image = LoadBitmapImage(bitmap);
-    if (!image)
-        return std::nullopt;
+    if (!image) return std::nullopt;
 
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(*image))
-            return std::nullopt;
+        if (!writer.write(*image)) return std::nullopt;
     }
     image.reset();
 
@@ -81,8 +77,7 @@ std::optional<std::string> ConvertedCopies::Make(const std::string& bitmap) {
                   static_cast<long long>(std::chrono::nanoseconds(now).count()));
     std::string path = m_folder + "/" + kPrefix + stamp + "-XXXXXX" + kSuffix;
     const int fd = ::mkstemps(path.data(), 4);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     const bool written = WriteAll(fd, png.constData(), static_cast<std::size_t>(png.size()));
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || !WriteFileBytes(path + kSourceSuffix, bitmap)) {
@@ -103,11 +98,9 @@ void ConvertedCopies::Prune() {
     std::vector<std::string> copies;
     for (const auto& entry : fs::directory_iterator(m_folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (IsCopyName(name))
-            copies.push_back(entry.path().string());
+        if (IsCopyName(name)) copies.push_back(entry.path().string());
     }
-    if (copies.size() <= m_keep)
-        return;
+    if (copies.size() <= m_keep) return;
     std::sort(copies.begin(), copies.end());
     for (std::size_t i = 0; i + m_keep < copies.size(); ++i) Discard(copies[i]);
 }
@@ -119,8 +112,7 @@ std::string ConvertedCopies::Original(const std::string& path) const {
         return path;
     }
     std::ifstream in(path + kSourceSuffix, std::ios::binary);
-    if (!in)
-        return path;
+    if (!in) return path;
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

@@ -11,7 +11,7 @@ namespace zorim::platform {
 // all, and remembers the bitmap it was made from, so that the desktop's current wallpaper can be
 // given back as the bitmap the program set.
 class ConvertedCopies {
-  public:
+public:
     // Copies live in `folder`; `keep` is how many of the newest survive Prune().
     explicit ConvertedCopies(std::string folder, std::size_t keep = 4);
 
@@ -27,7 +27,7 @@ class ConvertedCopies {
     // The bitmap a copy was made from, or `path` itself when it is no copy of ours.
     std::string Original(const std::string& path) const;
 
-  private:
+private:
     std::string m_folder;
     std::size_t m_keep;
 };

@@ -9,7 +9,9 @@
 
 namespace zorim::platform {
 
-DirectorySearch::~DirectorySearch() { Close(); }
+DirectorySearch::~DirectorySearch() {
+    Close();
+}
 
 void DirectorySearch::Close() {
     if (m_dir != nullptr) ::closedir(m_dir);
@@ -37,8 +39,8 @@ std::string DirectorySearch::Next() {
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             struct stat info {};
-            regular = ::fstatat(::dirfd(m_dir), entry->d_name, &info, 0) == 0 &&
-                      S_ISREG(info.st_mode);
+            regular =
+                ::fstatat(::dirfd(m_dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
         }
         if (regular) return entry->d_name;
     }
@@ -49,7 +51,9 @@ std::string DirectorySearch::Next() {
 namespace {
 
 // Letter case is folded for A to Z only, whatever the process locale says of other bytes.
-unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+unsigned char AsciiLower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
 
 }  // namespace
 

@@ -33,15 +33,13 @@ bool IsPseudoType(std::string_view type) {
 
 // True when `path` is `folder` or lies inside it, by whole names.
 bool LiesIn(std::string_view path, std::string_view folder) {
-    if (folder == "/")
-        return !path.empty() && path.front() == '/';
+    if (folder == "/") return !path.empty() && path.front() == '/';
     return path.substr(0, folder.size()) == folder &&
            (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 bool InSystemFolder(std::string_view path) {
-    if (LiesIn(path, "/run/media"))
-        return false;
+    if (LiesIn(path, "/run/media")) return false;
     return std::any_of(kSystemFolders.begin(), kSystemFolders.end(),
                        [path](std::string_view folder) { return LiesIn(path, folder); });
 }
@@ -74,8 +72,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
     std::size_t at = 0;
     while (at < line.size()) {
         const std::size_t start = line.find_first_not_of(' ', at);
-        if (start == std::string_view::npos)
-            break;
+        if (start == std::string_view::npos) break;
         const std::size_t end = std::min(line.find(' ', start), line.size());
         fields.push_back(line.substr(start, end - start));
         at = end;
@@ -95,15 +92,11 @@ std::vector<std::string> DrivesFromMountInfo(std::string_view mountinfo) {
 
         // id, parent, device, root, mount path, options, optional tags..., "-", type, source, ...
         const auto dash = std::find(fields.begin(), fields.end(), std::string_view("-"));
-        if (dash == fields.end() || dash + 1 == fields.end() || dash - fields.begin() < 6)
-            continue;
+        if (dash == fields.end() || dash + 1 == fields.end() || dash - fields.begin() < 6) continue;
         const std::string path = Unescape(fields[4]);
-        if (path.empty() || path.front() != '/' || path == "/")
-            continue;
-        if (IsPseudoType(*(dash + 1)) || InSystemFolder(path) || HasHiddenName(path))
-            continue;
-        if (std::find(drives.begin(), drives.end(), path) == drives.end())
-            drives.push_back(path);
+        if (path.empty() || path.front() != '/' || path == "/") continue;
+        if (IsPseudoType(*(dash + 1)) || InSystemFolder(path) || HasHiddenName(path)) continue;
+        if (std::find(drives.begin(), drives.end(), path) == drives.end()) drives.push_back(path);
     }
     std::sort(drives.begin() + 1, drives.end());
     return drives;
@@ -129,15 +122,13 @@ std::string DriveOf(const std::string& folder, const std::vector<std::string>& d
             best = &drive;
         }
     }
-    if (best != nullptr)
-        return *best;
+    if (best != nullptr) return *best;
     return drives.empty() ? std::string("/") : drives.front();
 }
 
 std::string DriveProblem(const std::string& drive) {
     DIR* dir = ::opendir(drive.c_str());
-    if (dir == nullptr)
-        return std::strerror(errno);
+    if (dir == nullptr) return std::strerror(errno);
     ::closedir(dir);
     return {};
 }

@@ -24,6 +24,8 @@ std::string DescriptionOf(ErrorNumber number) {
     return "Application-defined or object-defined error";
 }
 
-void Raise(ErrorNumber number) { throw RuntimeError(number); }
+void Raise(ErrorNumber number) {
+    throw RuntimeError(number);
+}
 
 }  // namespace zorim

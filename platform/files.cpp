@@ -43,7 +43,9 @@ TextFile::TextFile(const fs::path& path) {
     }
 }
 
-TextFile::~TextFile() { Close(); }
+TextFile::~TextFile() {
+    Close();
+}
 
 bool TextFile::Fill() {
     m_begin = m_end = 0;
@@ -58,7 +60,9 @@ bool TextFile::Fill() {
     return count > 0;
 }
 
-bool TextFile::AtEnd() { return m_begin == m_end && !Fill(); }
+bool TextFile::AtEnd() {
+    return m_begin == m_end && !Fill();
+}
 
 std::string TextFile::ReadLine() {
     if (AtEnd()) Raise(ErrorNumber::InputPastEndOfFile);

@@ -25,11 +25,15 @@ Int16 operator%(Int16 a, Int16 b) {
     return Int16::Narrow(std::int64_t{a.m_value} % b.m_value);
 }
 
-std::string Str(Int16 value) { return std::to_string(value.value()); }
+std::string Str(Int16 value) {
+    return std::to_string(value.value());
+}
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 

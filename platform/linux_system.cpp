@@ -1,11 +1,11 @@
 #include "linux_system.h"
 
+#include <strings.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <strings.h>
 
 #include "profile_file.h"
 
@@ -72,15 +72,21 @@ int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
     return m_wallpaper->Set(value) ? 1 : 0;
 }
 
-std::string LinuxSystem::Dir(const std::string& pattern) { return m_search.First(pattern); }
+std::string LinuxSystem::Dir(const std::string& pattern) {
+    return m_search.First(pattern);
+}
 
-std::string LinuxSystem::Dir() { return m_search.Next(); }
+std::string LinuxSystem::Dir() {
+    return m_search.Next();
+}
 
 std::unique_ptr<TextFile> LinuxSystem::OpenForInput(const std::string& path) {
     return std::make_unique<TextFile>(ResolveIgnoringCase(path));
 }
 
-std::string LinuxSystem::AppPath() { return ProgramFolder().string(); }
+std::string LinuxSystem::AppPath() {
+    return ProgramFolder().string();
+}
 
 std::string LinuxSystem::DefaultBitmapFolder() {
     std::error_code error;

@@ -22,7 +22,9 @@ std::function<bool(const fs::path&)>& BeforeReplaceHook() {
     return hook;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -227,9 +229,8 @@ bool ProfileFile::Write(std::string_view section, std::string_view key,
     if (std::error_code error; exists != fs::exists(target, error)) return false;  // unreadable
 
     // New lines follow the file's own line ends.
-    const std::string eol = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r'
-                                ? "\r"
-                                : "";
+    const std::string eol =
+        !lines.empty() && !lines.front().empty() && lines.front().back() == '\r' ? "\r" : "";
     const std::string keyLine = std::string(key) + "=" + Quoted(EncodeLineBreaks(value)) + eol;
 
     const Location at = Find(lines, section, key);

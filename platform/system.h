@@ -29,15 +29,13 @@ public:
                                                std::int32_t defaultValue,
                                                const std::string& file) = 0;
     // The key's text, whole, or the default when the file, the section or the key is missing.
-    virtual std::string GetPrivateProfileStringA(const std::string& section,
-                                                 const std::string& key,
+    virtual std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
                                                  const std::string& defaultValue,
                                                  const std::string& file) = 0;
     // Stores key=value in the section, creating file and section when missing. The file is
     // replaced atomically; false when it could not be written.
     virtual bool WritePrivateProfileStringA(const std::string& section, const std::string& key,
-                                            const std::string& value,
-                                            const std::string& file) = 0;
+                                            const std::string& value, const std::string& file) = 0;
     // The system's own profile. "Desktop" / "Wallpaper" is the desktop's current wallpaper as a
     // full path; a missing value, or any other key, gives the default.
     virtual std::string GetProfileStringA(const std::string& section, const std::string& key,

@@ -20,8 +20,7 @@ std::string BuiltinWallpaper::Describe() const {
 }
 
 bool BuiltinWallpaper::Set(const std::string& path) {
-    if (!path.empty() && !IsReadableBitmap(path))
-        return false;
+    if (!path.empty() && !IsReadableBitmap(path)) return false;
     return Record(path);
 }
 

@@ -10,7 +10,7 @@ namespace zorim::platform {
 // runs end to end anywhere. Other backends use it to remember what they set where the desktop
 // cannot give a path back.
 class BuiltinWallpaper : public WallpaperBackend {
-  public:
+public:
     explicit BuiltinWallpaper(const Environment& environment);
 
     std::string Name() const override { return "built-in"; }
@@ -23,7 +23,7 @@ class BuiltinWallpaper : public WallpaperBackend {
 
     const std::filesystem::path& file() const { return m_record.path(); }
 
-  private:
+private:
     ProfileFile m_record;
 };
 

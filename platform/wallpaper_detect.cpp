@@ -35,8 +35,7 @@ namespace {
 std::string XdgFolder(const Environment& environment, const char* variable, const char* fallback) {
     const std::string value = environment.Get(variable);
     // The XDG rules ignore a relative path.
-    if (!value.empty() && value.front() == '/')
-        return value;
+    if (!value.empty() && value.front() == '/') return value;
     return environment.Get("HOME") + "/" + fallback;
 }
 
@@ -66,8 +65,7 @@ Desktop DesktopOfToken(const std::string& token) {
         {"XFCE", Desktop::Xfce},
     };
     for (const Known& known : kKnown) {
-        if (strcasecmp(token.c_str(), known.token) == 0)
-            return known.desktop;
+        if (strcasecmp(token.c_str(), known.token) == 0) return known.desktop;
     }
     return Desktop::None;
 }
@@ -109,10 +107,8 @@ std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& envi
                                                         environment);
         case Desktop::Mate:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE", environment);
-        case Desktop::Xfce:
-            return std::make_unique<XfceWallpaper>(environment);
-        case Desktop::None:
-            break;
+        case Desktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
+        case Desktop::None: break;
     }
     // Under a Wayland compositor the X root window is an invisible leftover of the X
     // compatibility server: a wallpaper drawn there would be reported as set and never seen.

@@ -21,8 +21,7 @@ std::vector<std::string> SplitList(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find(':', start), text.size());
-        if (end > start)
-            parts.push_back(text.substr(start, end - start));
+        if (end > start) parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return parts;
@@ -38,8 +37,7 @@ std::vector<std::string> SchemaFolders(const Environment& environment) {
     }
     folders.push_back(dataHome + "/glib-2.0/schemas");
     std::string dataDirs = environment.Get("XDG_DATA_DIRS");
-    if (dataDirs.empty())
-        dataDirs = "/usr/local/share:/usr/share";
+    if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
     for (const std::string& folder : SplitList(dataDirs)) {
         folders.push_back(folder + "/glib-2.0/schemas");
     }
@@ -53,22 +51,18 @@ GSettingsSchemaSource* NewSchemaSource(const Environment& environment) {
     GSettingsSchemaSource* source = nullptr;
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         std::error_code error;
-        if (!std::filesystem::exists(*folder + "/gschemas.compiled", error))
-            continue;
+        if (!std::filesystem::exists(*folder + "/gschemas.compiled", error)) continue;
         GSettingsSchemaSource* next =
             g_settings_schema_source_new_from_directory(folder->c_str(), source, TRUE, nullptr);
-        if (next == nullptr)
-            continue;
-        if (source != nullptr)
-            g_settings_schema_source_unref(source);
+        if (next == nullptr) continue;
+        if (source != nullptr) g_settings_schema_source_unref(source);
         source = next;
     }
     return source;
 }
 
 bool HasStringKey(GSettingsSchema* schema, const char* name) {
-    if (!g_settings_schema_has_key(schema, name))
-        return false;
+    if (!g_settings_schema_has_key(schema, name)) return false;
     GSettingsSchemaKey* key = g_settings_schema_get_key(schema, name);
     const bool isString =
         g_variant_type_equal(g_settings_schema_key_get_value_type(key), G_VARIANT_TYPE_STRING);
@@ -128,8 +122,7 @@ GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
     GSettingsSchema* schema =
         source != nullptr ? g_settings_schema_source_lookup(source, state.schemaId.c_str(), TRUE)
                           : nullptr;
-    if (source != nullptr)
-        g_settings_schema_source_unref(source);
+    if (source != nullptr) g_settings_schema_source_unref(source);
     if (schema == nullptr) {
         state.problem = "the settings schema " + state.schemaId + " is not installed";
         return;
@@ -170,10 +163,8 @@ GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
 }
 
 GSettingsWallpaper::~GSettingsWallpaper() {
-    if (m_state->settings != nullptr)
-        g_object_unref(m_state->settings);
-    if (m_state->backend != nullptr)
-        g_object_unref(m_state->backend);
+    if (m_state->settings != nullptr) g_object_unref(m_state->settings);
+    if (m_state->backend != nullptr) g_object_unref(m_state->backend);
 }
 
 std::string GSettingsWallpaper::Describe() const {
@@ -189,15 +180,13 @@ std::string GSettingsWallpaper::Describe() const {
 
 bool GSettingsWallpaper::Set(const std::string& path) {
     State& state = *m_state;
-    if (!state.problem.empty())
-        return false;
+    if (!state.problem.empty()) return false;
 
     std::string value;  // the empty value asks the desktop for no picture
     std::optional<std::string> copy;
     if (!path.empty()) {
         copy = state.copies.Make(path);
-        if (!copy)
-            return false;
+        if (!copy) return false;
         if (state.family == GSettingsFamily::Mate) {
             // A GSettings text must be UTF-8; the copy's name is, unless the cache folder is not.
             if (!g_utf8_validate(copy->c_str(), -1, nullptr)) {
@@ -241,16 +230,12 @@ bool GSettingsWallpaper::Set(const std::string& path) {
 
 std::optional<std::string> GSettingsWallpaper::Current() {
     State& state = *m_state;
-    if (!state.problem.empty())
-        return std::nullopt;
+    if (!state.problem.empty()) return std::nullopt;
     const std::string value = GetString(state.settings, state.keys.front());
-    if (value.empty())
-        return std::nullopt;
-    if (state.family == GSettingsFamily::Mate)
-        return state.copies.Original(value);
+    if (value.empty()) return std::nullopt;
+    if (state.family == GSettingsFamily::Mate) return state.copies.Original(value);
     gchar* file = g_filename_from_uri(value.c_str(), nullptr, nullptr);
-    if (file == nullptr)
-        return std::nullopt;  // not a local file
+    if (file == nullptr) return std::nullopt;  // not a local file
     std::string path = file;
     g_free(file);
     return state.copies.Original(path);

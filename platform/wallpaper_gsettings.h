@@ -22,7 +22,7 @@ enum class GSettingsFamily {
 // Bitmaps are handed over as PNG copies in the cache folder, which recent image loaders of these
 // desktops read where they no longer read BMP.
 class GSettingsWallpaper : public WallpaperBackend {
-  public:
+public:
     // `name` is the desktop's name for messages ("GNOME", "Unity", "Budgie", ...).
     GSettingsWallpaper(GSettingsFamily family, std::string name, const Environment& environment);
     ~GSettingsWallpaper() override;
@@ -34,7 +34,7 @@ class GSettingsWallpaper : public WallpaperBackend {
     bool Set(const std::string& path) override;
     std::optional<std::string> Current() override;
 
-  private:
+private:
     struct State;
     std::string m_name;
     std::unique_ptr<State> m_state;

@@ -70,16 +70,14 @@ std::optional<PixelLayout> LayoutFor(xcb_connection_t* c, const xcb_screen_t* sc
             pad = it.data->scanline_pad;
         }
     }
-    if (layout.bitsPerPixel != 16 && layout.bitsPerPixel != 32)
-        return std::nullopt;
+    if (layout.bitsPerPixel != 16 && layout.bitsPerPixel != 32) return std::nullopt;
     const std::uint32_t bits = std::uint32_t{screen->width_in_pixels} * layout.bitsPerPixel;
     layout.stride = (bits + pad - 1) / pad * pad / 8;
     for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem != 0;
          xcb_depth_next(&depth)) {
         for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem != 0;
              xcb_visualtype_next(&visual)) {
-            if (visual.data->visual_id != screen->root_visual)
-                continue;
+            if (visual.data->visual_id != screen->root_visual) continue;
             // Colour maps of indexed screens are not worth handling for a wallpaper.
             if (visual.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
                 visual.data->_class != XCB_VISUAL_CLASS_DIRECT_COLOR) {
@@ -96,8 +94,7 @@ std::optional<PixelLayout> LayoutFor(xcb_connection_t* c, const xcb_screen_t* sc
 
 // One 8-bit colour component placed into a mask of the pixel.
 std::uint32_t Place(std::uint32_t component, std::uint32_t mask) {
-    if (mask == 0)
-        return 0;
+    if (mask == 0) return 0;
     const int shift = std::countr_zero(mask);
     const int width = std::popcount(mask);
     const std::uint32_t value = width >= 8 ? component << (width - 8) : component >> (8 - width);
@@ -131,8 +128,7 @@ void Convert(const QImage& image, int firstRow, int rows, const PixelLayout& lay
 xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
                             const QImage& picture) {
     const std::optional<PixelLayout> layout = LayoutFor(c, screen);
-    if (!layout)
-        return XCB_NONE;
+    if (!layout) return XCB_NONE;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
     const QImage image = ScaleToCover(picture, width, height);
@@ -227,17 +223,14 @@ bool X11Wallpaper::Set(const std::string& path) {
     std::optional<QImage> picture;
     if (!path.empty()) {
         picture = LoadBitmapImage(path);
-        if (!picture)
-            return false;
+        if (!picture) return false;
         if (picture->format() != QImage::Format_RGB32) {
             *picture = picture->convertToFormat(QImage::Format_RGB32);
         }
     }
-    if (m_display.empty())
-        return false;
+    if (m_display.empty()) return false;
     Connection display(m_display);
-    if (!display.ok())
-        return false;
+    if (!display.ok()) return false;
 
     // The pixmaps must outlive this program, as the desktop shows them until the next change.
     // They are made on a connection of their own whose resources the server keeps when it
@@ -245,13 +238,11 @@ bool X11Wallpaper::Set(const std::string& path) {
     std::vector<xcb_pixmap_t> pixmaps;
     if (picture) {
         Connection keeper(m_display);
-        if (!keeper.ok())
-            return false;
+        if (!keeper.ok()) return false;
         for (auto it = xcb_setup_roots_iterator(xcb_get_setup(keeper.c)); it.rem != 0;
              xcb_screen_next(&it)) {
             const xcb_pixmap_t pixmap = MakeBackground(keeper.c, it.data, *picture);
-            if (pixmap == XCB_NONE)
-                return false;  // closing frees what was made
+            if (pixmap == XCB_NONE) return false;  // closing frees what was made
             pixmaps.push_back(pixmap);
         }
         picture.reset();
@@ -263,8 +254,7 @@ bool X11Wallpaper::Set(const std::string& path) {
 
     const xcb_atom_t rootAtom = Atom(display.c, "_XROOTPMAP_ID");
     const xcb_atom_t esetrootAtom = Atom(display.c, "ESETROOT_PMAP_ID");
-    if (rootAtom == XCB_ATOM_NONE || esetrootAtom == XCB_ATOM_NONE)
-        return false;
+    if (rootAtom == XCB_ATOM_NONE || esetrootAtom == XCB_ATOM_NONE) return false;
     bool ok = true;
     std::size_t index = 0;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.c)); it.rem != 0;

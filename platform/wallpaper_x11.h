@@ -14,7 +14,7 @@ namespace zorim::platform {
 // too. The root window gives no path back, so the path of the last wallpaper set is kept in the
 // built-in record.
 class X11Wallpaper : public WallpaperBackend {
-  public:
+public:
     explicit X11Wallpaper(const Environment& environment);
 
     std::string Name() const override { return "X11"; }
@@ -22,7 +22,7 @@ class X11Wallpaper : public WallpaperBackend {
     bool Set(const std::string& path) override;
     std::optional<std::string> Current() override;
 
-  private:
+private:
     std::string m_display;
     BuiltinWallpaper m_record;
 };

@@ -24,8 +24,7 @@ struct GRef {
     GRef() = default;
     explicit GRef(T* object) : p(object) {}
     ~GRef() {
-        if (p != nullptr)
-            g_object_unref(p);
+        if (p != nullptr) g_object_unref(p);
     }
     GRef(const GRef&) = delete;
     GRef& operator=(const GRef&) = delete;
@@ -35,8 +34,7 @@ struct VariantRef {
     GVariant* p = nullptr;
     explicit VariantRef(GVariant* variant) : p(variant) {}
     ~VariantRef() {
-        if (p != nullptr)
-            g_variant_unref(p);
+        if (p != nullptr) g_variant_unref(p);
     }
     VariantRef(const VariantRef&) = delete;
     VariantRef& operator=(const VariantRef&) = delete;
@@ -49,8 +47,7 @@ GDBusConnection* ConnectSessionBus(const Environment& environment) {
     if (address.empty()) {
         const std::string runtime = environment.Get("XDG_RUNTIME_DIR");
         std::error_code error;
-        if (runtime.empty() || !std::filesystem::exists(runtime + "/bus", error))
-            return nullptr;
+        if (runtime.empty() || !std::filesystem::exists(runtime + "/bus", error)) return nullptr;
         gchar* escaped = g_dbus_address_escape_value((runtime + "/bus").c_str());
         address = std::string("unix:path=") + escaped;
         g_free(escaped);
@@ -88,8 +85,7 @@ std::optional<std::vector<std::string>> LastImageProperties(GDBusConnection* bus
             remote != nullptr && (std::string(remote).find("NotFound") != std::string::npos);
         g_free(remote);
         g_clear_error(&error);
-        if (notFound)
-            return std::vector<std::string>();
+        if (notFound) return std::vector<std::string>();
         return std::nullopt;
     }
     VariantRef owner(reply);
@@ -99,8 +95,7 @@ std::optional<std::vector<std::string>> LastImageProperties(GDBusConnection* bus
     const gchar* name = nullptr;
     GVariant* value = nullptr;
     while (g_variant_iter_next(iter, "{&sv}", &name, &value)) {
-        if (EndsWith(name, "/last-image"))
-            names.emplace_back(name);
+        if (EndsWith(name, "/last-image")) names.emplace_back(name);
         g_variant_unref(value);
     }
     g_variant_iter_free(iter);
@@ -111,8 +106,7 @@ std::optional<std::vector<std::string>> LastImageProperties(GDBusConnection* bus
 // How many X screens the session has; one where no display can be reached.
 int ScreenCount(const Environment& environment) {
     const std::string display = environment.Get("DISPLAY");
-    if (display.empty())
-        return 1;
+    if (display.empty()) return 1;
     xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
     int count = 1;
     if (xcb_connection_has_error(connection) == 0) {
@@ -138,16 +132,14 @@ bool XfceWallpaper::Set(const std::string& path) {
     std::optional<std::string> copy;
     if (!path.empty()) {
         copy = m_copies.Make(path);
-        if (!copy)
-            return false;
+        if (!copy) return false;
         value = *copy;
     }
     // A D-Bus text must be UTF-8; the copy's name is, unless the cache folder is not.
     bool done = g_utf8_validate(value.c_str(), -1, nullptr);
     GRef<GDBusConnection> bus(done ? ConnectSessionBus(m_environment) : nullptr);
     std::optional<std::vector<std::string>> properties;
-    if (bus.p != nullptr)
-        properties = LastImageProperties(bus.p);
+    if (bus.p != nullptr) properties = LastImageProperties(bus.p);
     done = done && properties.has_value();
     if (done && properties->empty()) {
         // A desktop that has not stored a backdrop yet reads the first monitor and workspace of
@@ -184,25 +176,20 @@ bool XfceWallpaper::Set(const std::string& path) {
 
 std::optional<std::string> XfceWallpaper::Current() {
     GRef<GDBusConnection> bus(ConnectSessionBus(m_environment));
-    if (bus.p == nullptr)
-        return std::nullopt;
+    if (bus.p == nullptr) return std::nullopt;
     const std::optional<std::vector<std::string>> properties = LastImageProperties(bus.p);
-    if (!properties || properties->empty())
-        return std::nullopt;
+    if (!properties || properties->empty()) return std::nullopt;
     GVariant* reply =
         Call(bus.p, "GetProperty", g_variant_new("(ss)", kChannel, properties->front().c_str()),
              G_VARIANT_TYPE("(v)"), nullptr);
-    if (reply == nullptr)
-        return std::nullopt;
+    if (reply == nullptr) return std::nullopt;
     VariantRef owner(reply);
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
     VariantRef valueOwner(value);
-    if (!g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
-        return std::nullopt;
+    if (!g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return std::nullopt;
     const std::string path = g_variant_get_string(value, nullptr);
-    if (path.empty())
-        return std::nullopt;
+    if (path.empty()) return std::nullopt;
     return m_copies.Original(path);
 }
 

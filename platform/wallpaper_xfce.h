@@ -14,7 +14,7 @@ namespace zorim::platform {
 // DBUS_SESSION_BUS_ADDRESS in the given environment). The desktop watches them and shows the
 // new picture at once. Bitmaps are handed over as PNG copies in the cache folder.
 class XfceWallpaper : public WallpaperBackend {
-  public:
+public:
     explicit XfceWallpaper(const Environment& environment);
 
     std::string Name() const override { return "XFCE"; }
@@ -22,7 +22,7 @@ class XfceWallpaper : public WallpaperBackend {
     bool Set(const std::string& path) override;
     std::optional<std::string> Current() override;
 
-  private:
+private:
     Environment m_environment;
     ConvertedCopies m_copies;
 };

@@ -34,8 +34,8 @@ void Rotation::Form_Load() {
         // Each stored integer must fit in 16 bits; one that does not stops the start-up here,
         // before its variable is touched.
         const auto readInt = [this](const char* key, std::int32_t defaultValue) {
-            return Int16::Narrow(m_system.GetPrivateProfileIntA(kSettingsSection, key,
-                                                                defaultValue, kSettingsFile));
+            return Int16::Narrow(
+                m_system.GetPrivateProfileIntA(kSettingsSection, key, defaultValue, kSettingsFile));
         };
         settings.ChangingInterval = readInt("ChangingInterval", 60);
         settings.ChangeOnLoad = readInt("ChangeOnLoad", 0);
@@ -48,7 +48,8 @@ void Rotation::Form_Load() {
         settings.BitmapPath = m_system.GetPrivateProfileStringA(
             kSettingsSection, "BitmapPath", m_system.DefaultBitmapFolder(), kSettingsFile);
 
-        const std::string wallpaper = m_system.GetProfileStringA("Desktop", "Wallpaper", kNoWallpaper);
+        const std::string wallpaper =
+            m_system.GetProfileStringA("Desktop", "Wallpaper", kNoWallpaper);
         if (!StartsWithDriveC(wallpaper)) {
             const int result = m_system.SystemParametersInfoA(
                 platform::SPI_SETDESKWALLPAPER, 0, wallpaper,

@@ -26,12 +26,12 @@ struct Settings {
 
 // The main window's own variables, kept between its events.
 struct MainWindowVariables {
-    Int16 CloseOnTimer;                 // -1: the timer ends the program at its second tick
-    Tracked<Int16> PendingLastBitmap;   // "LastBitmap" from the settings, until the first change
-    Tracked<Int16> SavedIndex;          // written as "LastBitmap" at close
-    Int16 MinutesCounted;               // ticks since the last change by a tick or "Change now!"
-    Int16 CurrentIndex;                 // the bitmap chosen last, as an index in the listing
-    Int16 CloseTicks;                   // ticks for the close check: 1, 2, then back to 0
+    Int16 CloseOnTimer;                // -1: the timer ends the program at its second tick
+    Tracked<Int16> PendingLastBitmap;  // "LastBitmap" from the settings, until the first change
+    Tracked<Int16> SavedIndex;         // written as "LastBitmap" at close
+    Int16 MinutesCounted;              // ticks since the last change by a tick or "Change now!"
+    Int16 CurrentIndex;                // the bitmap chosen last, as an index in the listing
+    Int16 CloseTicks;                  // ticks for the close check: 1, 2, then back to 0
 };
 
 // One row of the caption table: a bitmap's bare file name and its caption.

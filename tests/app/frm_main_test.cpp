@@ -65,8 +65,8 @@ TEST_F(FrmMainTest, ControlsStandWhereTheLayoutPutsThem) {
         SCOPED_TRACE(c.name);
         QWidget* control = Control<QWidget>(c.name);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->geometry(), QRect(px(c.left, dpiX), px(c.top, dpiY),
-                                             px(c.width, dpiX), px(c.height, dpiY)));
+        EXPECT_EQ(control->geometry(),
+                  QRect(px(c.left, dpiX), px(c.top, dpiY), px(c.width, dpiX), px(c.height, dpiY)));
         QString text;
         if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
@@ -120,9 +120,10 @@ TEST_F(FrmMainTest, TabOrderStartsAtChangeNow) {
             current = current->nextInFocusChain();
         }
     }
-    EXPECT_EQ(order, (QStringList{QStringLiteral("cmdNow"), QStringLiteral("txtMinutes"),
-                                  QStringLiteral("chkChangeOnLoad"), QStringLiteral("cmdSetPath"),
-                                  QStringLiteral("chkRandom"), QStringLiteral("txtBitmapCaption")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("cmdNow"), QStringLiteral("txtMinutes"),
+                           QStringLiteral("chkChangeOnLoad"), QStringLiteral("cmdSetPath"),
+                           QStringLiteral("chkRandom"), QStringLiteral("txtBitmapCaption")}));
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("cmdNow"));
     window.hide();
 }
@@ -144,7 +145,8 @@ TEST_F(FrmMainTest, StartUpFillsTheWindowAndClosingWritesTheSettings) {
     window.Form_Load();
     EXPECT_EQ(Control<QLineEdit>("txtMinutes")->text(), QStringLiteral("25"));
     EXPECT_FALSE(Control<QCheckBox>("chkRandom")->isChecked());
-    EXPECT_TRUE(Control<QLabel>("lblCurrentPath")->text().startsWith(QStringLiteral("Current path: ")));
+    EXPECT_TRUE(
+        Control<QLabel>("lblCurrentPath")->text().startsWith(QStringLiteral("Current path: ")));
 
     Control<QLineEdit>("txtMinutes")->setText(QStringLiteral("7"));
     Control<QCheckBox>("chkRandom")->click();

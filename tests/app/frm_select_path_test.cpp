@@ -30,7 +30,7 @@ using app::frmSelectPath;
 
 // The real system, with the patterns handed to the directory search written down.
 class RecordingSystem : public TestSystem {
-  public:
+public:
     using TestSystem::Dir;
     using TestSystem::TestSystem;
     std::string Dir(const std::string& pattern) override {
@@ -84,14 +84,13 @@ std::string Str(const fs::path& path) {
 }
 
 class FrmSelectPathTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         app::SetMessagePresenterForTesting([this](const QString& text) { messages << text; });
         Caption("-");
     }
     void TearDown() override {
-        if (frmSelectPath* dialog = window.selectPathDialog())
-            dialog->hide();
+        if (frmSelectPath* dialog = window.selectPathDialog()) dialog->hide();
         app::SetMessagePresenterForTesting(nullptr);
         // Unloaded dialogs are deleted once control returns to the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -332,8 +331,7 @@ TEST_F(FrmSelectPathTest, SetPathWhileOpenReturnsTheListToTheBitmapFolder) {
     EXPECT_EQ(CountLabel()->text(), QStringLiteral("1 bitmaps found."));
     int dialogs = 0;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QStringLiteral("frmSelectPath"))
-            ++dialogs;
+        if (top->objectName() == QStringLiteral("frmSelectPath")) ++dialogs;
     }
     EXPECT_EQ(dialogs, 1);
 }
@@ -409,7 +407,7 @@ TEST_F(FrmSelectPathTest, ClosingTheMainWindowClosesTheDialogAndWritesTheSetting
 
 // The directory list on its own: what it shows, what its path is, how it opens folders.
 class DirectoryListTest : public ::testing::Test {
-  protected:
+protected:
     DirectoryList list;
     TempDir dir;
     int changes = 0;

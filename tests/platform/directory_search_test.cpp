@@ -34,8 +34,7 @@ TEST(DirectorySearchTest, MatchesRegularBitmapFilesInAnyCase) {
     DirectorySearch search;
     EXPECT_EQ(All(search, dir.folder() + "*.bmp"),
               (std::multiset<std::string>{"a.bmp", "B.BMP", "c.Bmp", ".bmp",
-                                          "it's \"odd\" $(x).bmp", "line\nbreak.bmp",
-                                          "link.bmp"}));
+                                          "it's \"odd\" $(x).bmp", "line\nbreak.bmp", "link.bmp"}));
     // The end of the search stays the end.
     EXPECT_EQ(search.Next(), "");
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include "platform/profile_file.h"
 #include "support/sandbox.h"
@@ -120,9 +120,9 @@ TEST_F(ProfileFileTest, WriteCreatesFolderAndFileAndKeepsLineEnds) {
 
 TEST_F(ProfileFileTest, ValuesReadBackExactly) {
     // Values that reading would trim or unquote are written so that they read back whole.
-    for (const std::string value : {"/pictures/", " lead", "trail ", "\"quoted\"", "'single'",
-                                    "it's", "a;b", "$(touch x)", "", "x=y", "/a\nb/", "cr\r", "\n",
-                                    "zorim-encoded:%0A", "100%"}) {
+    for (const std::string value :
+         {"/pictures/", " lead", "trail ", "\"quoted\"", "'single'", "it's", "a;b", "$(touch x)",
+          "", "x=y", "/a\nb/", "cr\r", "\n", "zorim-encoded:%0A", "100%"}) {
         SCOPED_TRACE(value);
         ASSERT_TRUE(profile.Write("Settings", "BitmapPath", value));
         EXPECT_EQ(profile.Read("Settings", "BitmapPath"), value);
@@ -162,8 +162,8 @@ TEST_F(ProfileFileTest, InterruptedWriteLeavesTheOldFileWhole) {
 TEST_F(ProfileFileTest, WritesThroughALinkAndKeepsPermissions) {
     const auto real = dir.path() / "dotfiles" / "zorim.ini";
     WriteFile(real, "[Settings]\nA=1\n");
-    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::create_symlink(real, file);
 
     ASSERT_TRUE(profile.Write("Settings", "A", "2"));

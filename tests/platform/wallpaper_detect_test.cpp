@@ -38,12 +38,9 @@ TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
         platform::Environment environment;
         environment.variables["HOME"] = sandbox.home().string();
         environment.variables["GSETTINGS_BACKEND"] = "memory";
-        if (c.desktop != nullptr)
-            environment.variables["XDG_CURRENT_DESKTOP"] = c.desktop;
-        if (*c.display != '\0')
-            environment.variables["DISPLAY"] = c.display;
-        if (*c.wayland != '\0')
-            environment.variables["WAYLAND_DISPLAY"] = c.wayland;
+        if (c.desktop != nullptr) environment.variables["XDG_CURRENT_DESKTOP"] = c.desktop;
+        if (*c.display != '\0') environment.variables["DISPLAY"] = c.display;
+        if (*c.wayland != '\0') environment.variables["WAYLAND_DISPLAY"] = c.wayland;
         const auto backend = platform::ChooseWallpaperBackend(environment);
         EXPECT_EQ(backend->Name(), c.backend);
         EXPECT_EQ(backend->Describe().rfind(c.backend, 0), 0u) << backend->Describe();

@@ -20,7 +20,7 @@ using platform::GSettingsWallpaper;
 // GSettings with its keyfile backend in the sandbox's settings folder, and the schemas that the
 // desktops' Debian packages install.
 class GSettingsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (const char* schema : {"org.gnome.desktop.background",
                                    "org.cinnamon.desktop.background", "org.mate.background"}) {
@@ -54,8 +54,7 @@ class GSettingsTest : public ::testing::Test {
         std::string value = "<none>";
         if (g_key_file_load_from_file(file, keyfile().c_str(), G_KEY_FILE_NONE, nullptr)) {
             gchar* text = g_key_file_get_value(file, group.c_str(), key.c_str(), nullptr);
-            if (text != nullptr)
-                value = text;
+            if (text != nullptr) value = text;
             g_free(text);
         }
         g_key_file_free(file);
@@ -63,8 +62,7 @@ class GSettingsTest : public ::testing::Test {
     }
     // Builds a schema folder of our own from the given schema XML.
     std::string CompileSchemas(const std::string& xml) {
-        if (!ProgramExists("glib-compile-schemas"))
-            return "";
+        if (!ProgramExists("glib-compile-schemas")) return "";
         const fs::path dir = folder.path() / "schemas";
         WriteFile(dir / "test.gschema.xml", xml);
         ChildProcess compiler({"glib-compile-schemas", dir.string()}, sandbox.environment);
@@ -204,8 +202,7 @@ TEST_F(GSettingsTest, MissingSchemaOrKeyIsRefusedWithoutACrash) {
     <key name="picture-filename" type="i"><default>0</default></key>
   </schema>
 </schemalist>)");
-    if (schemas.empty())
-        GTEST_SKIP() << "glib-compile-schemas is missing (libglib2.0-bin)";
+    if (schemas.empty()) GTEST_SKIP() << "glib-compile-schemas is missing (libglib2.0-bin)";
     sandbox.environment.variables["GSETTINGS_SCHEMA_DIR"] = schemas;
 
     GSettingsWallpaper older(GSettingsFamily::Gnome, "GNOME", sandbox.environment);

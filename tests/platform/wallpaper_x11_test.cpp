@@ -22,10 +22,9 @@ constexpr int kHeight = 48;
 
 // A bare X session: an Xvfb of the test's own, with no desktop and no window manager.
 class X11WallpaperTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
-        if (server.display().empty())
-            GTEST_SKIP() << "Xvfb is missing or did not start";
+        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
         sandbox.environment.variables["DISPLAY"] = server.display();
         x = xcb_connect(server.display().c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(x), 0);
@@ -34,8 +33,7 @@ class X11WallpaperTest : public ::testing::Test {
         WriteBitmap(bitmap);
     }
     void TearDown() override {
-        if (x != nullptr)
-            xcb_disconnect(x);
+        if (x != nullptr) xcb_disconnect(x);
     }
 
     xcb_atom_t Atom(const char* name) {
@@ -70,8 +68,7 @@ class X11WallpaperTest : public ::testing::Test {
                           static_cast<std::int16_t>(py), 1, 1, ~0u),
             nullptr);
         std::uint32_t pixel = 0;
-        if (reply != nullptr)
-            std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+        if (reply != nullptr) std::memcpy(&pixel, xcb_get_image_data(reply), 4);
         std::free(reply);
         return pixel & 0xffffff;
     }

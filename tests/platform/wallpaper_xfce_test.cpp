@@ -21,10 +21,9 @@ using platform::XfceWallpaper;
 
 // The real settings daemon of XFCE, started by a private session bus of the test's own.
 class XfceWallpaperTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
-        if (!ProgramExists("dbus-daemon"))
-            GTEST_SKIP() << "dbus-daemon is missing";
+        if (!ProgramExists("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing";
         if (!fs::exists("/usr/share/dbus-1/services/org.xfce.Xfconf.service")) {
             GTEST_SKIP() << "xfconf is not installed (scripts/setup.sh test)";
         }
@@ -61,15 +60,13 @@ class XfceWallpaperTest : public ::testing::Test {
                 g_variant_get(reply, "(u)", &pid);
                 g_variant_unref(reply);
                 daemon = static_cast<pid_t>(pid);
-                if (daemon > 0)
-                    ::kill(daemon, SIGTERM);
+                if (daemon > 0) ::kill(daemon, SIGTERM);
             }
             g_object_unref(connection);
         }
         bus.reset();
         // Reaps the daemon when the bus ended before it did; it is no child of ours otherwise.
-        if (daemon > 0)
-            ::waitpid(daemon, nullptr, 0);
+        if (daemon > 0) ::waitpid(daemon, nullptr, 0);
     }
 
     GVariant* Xfconf(const char* method, GVariant* arguments) {
@@ -88,8 +85,7 @@ class XfceWallpaperTest : public ::testing::Test {
         std::map<std::string, std::string> properties;
         GVariant* reply =
             Xfconf("GetAllProperties", g_variant_new("(ss)", "xfce4-desktop", "/backdrop"));
-        if (reply == nullptr)
-            return properties;
+        if (reply == nullptr) return properties;
         GVariantIter* iter = nullptr;
         g_variant_get(reply, "(a{sv})", &iter);
         const gchar* name = nullptr;
@@ -107,8 +103,7 @@ class XfceWallpaperTest : public ::testing::Test {
     std::string CopyOf(const std::map<std::string, std::string>& properties,
                        const std::string& name) {
         const auto it = properties.find(name);
-        if (it == properties.end() || it->second.size() < 2)
-            return "<none>";
+        if (it == properties.end() || it->second.size() < 2) return "<none>";
         return it->second.substr(1, it->second.size() - 2);
     }
 

@@ -18,7 +18,7 @@ constexpr const char* kNumericValue =
     "Please type a numeric value (0 if you do not want to change wallpaper automatically).";
 
 class ChangeTimerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         WriteBitmap(bitmaps.path() / "a.bmp");
         WriteBitmap(bitmaps.path() / "b.bmp");

@@ -17,7 +17,9 @@ protected:
             .Write("Desktop", "Wallpaper", path);
     }
     std::string Stored(const char* key) {
-        return platform::ProfileFile(sandbox.settingsFile()).Read("Settings", key).value_or("<none>");
+        return platform::ProfileFile(sandbox.settingsFile())
+            .Read("Settings", key)
+            .value_or("<none>");
     }
 
     Sandbox sandbox;
@@ -80,8 +82,7 @@ TEST_F(LifecycleTest, StartUpResults) {
         {"change on load 1", "ChangeOnLoad=1\n", -1, 1, 1, 0, 0, "", "-1 1 60 0 /p/"},
         {"interval 10 keeps the dash", "ChangingInterval=10\n", -1, 1, 0, 0, 0, "-",
          "-1 0 10 0 /p/"},
-        {"negative interval taken", "ChangingInterval=-5\n", -1, 1, 0, 0, 0, "",
-         "-1 0 -5 0 /p/"},
+        {"negative interval taken", "ChangingInterval=-5\n", -1, 1, 0, 0, 0, "", "-1 0 -5 0 /p/"},
         {"last bitmap without a change writes 0", "LastBitmap=7\n", -1, 1, 0, 0, 0, "",
          "-1 0 60 0 /p/"},
         {"long folder kept whole", "BitmapPath=" + longPath + "\n", -1, 1, 0, 0, 0, "",
@@ -140,8 +141,9 @@ TEST_F(LifecycleTest, CheckBoxesSetTheirFlags) {
 }
 
 TEST_F(LifecycleTest, OverflowStopsTheStartUpAndCloseKeepsWhatWasNotRead) {
-    StoreSettings("ChangingInterval=40000\nChangeOnLoad=-1\nRandomChange=0\nLastBitmap=3\n"
-                  "BitmapPath=/kept/\n");
+    StoreSettings(
+        "ChangingInterval=40000\nChangeOnLoad=-1\nRandomChange=0\nLastBitmap=3\n"
+        "BitmapPath=/kept/\n");
     rotation.Form_Load();
 
     EXPECT_EQ(view.messages, (std::vector<std::string>{"6 Overflow (in Form_Load)"}));

@@ -17,7 +17,7 @@ constexpr const char* kNoBitmap =
     "directory.";
 
 class WallpaperChangeTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         rotation.settings.BitmapPath = bitmaps.folder();
         rotation.settings.RandomChange = 0;
@@ -152,7 +152,7 @@ TEST_F(WallpaperChangeTest, SequentialChoice) {
 
 // The system with draws chosen by the test, and a count of the seedings.
 class ScriptedRandomSystem : public TestSystem {
-  public:
+public:
     using TestSystem::TestSystem;
     void Randomize() override { ++seedings; }
     double Rnd() override {

@@ -15,8 +15,7 @@ namespace zorim::test {
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const platform::Environment& environment) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // dup2 clears close-on-exec on the copy, so only descriptor 3 reaches the child.
@@ -32,16 +31,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     env.push_back(nullptr);
 
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0)
-        m_pid = pid;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0) m_pid = pid;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     m_pipe = fds[0];
 }
 
 ChildProcess::~ChildProcess() {
-    if (m_pipe >= 0)
-        ::close(m_pipe);
+    if (m_pipe >= 0) ::close(m_pipe);
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         ::waitpid(m_pid, nullptr, 0);
@@ -49,8 +46,7 @@ ChildProcess::~ChildProcess() {
 }
 
 int ChildProcess::Wait() {
-    if (m_pid <= 0)
-        return -1;
+    if (m_pid <= 0) return -1;
     int status = 0;
     const pid_t ended = ::waitpid(m_pid, &status, 0);
     m_pid = -1;
@@ -61,13 +57,10 @@ std::optional<std::string> ChildProcess::ReadLine() {
     std::string line;
     while (true) {
         pollfd ready{m_pipe, POLLIN, 0};
-        if (::poll(&ready, 1, 30000) <= 0)
-            return std::nullopt;
+        if (::poll(&ready, 1, 30000) <= 0) return std::nullopt;
         char c;
-        if (::read(m_pipe, &c, 1) != 1)
-            return std::nullopt;
-        if (c == '\n')
-            return line;
+        if (::read(m_pipe, &c, 1) != 1) return std::nullopt;
+        if (c == '\n') return line;
         line += c;
     }
 }
@@ -78,11 +71,9 @@ bool ProgramExists(const std::string& name) {
     std::size_t start = 0;
     while (start <= folders.size()) {
         std::size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
+        if (end == std::string::npos) end = folders.size();
         const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return true;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
         start = end + 1;
     }
     return false;
@@ -96,11 +87,9 @@ XServer::XServer(const platform::Environment& environment, int width, int height
                                                    std::to_string(height) + "x24"}
                     : std::vector<std::string>{"/nonexistent"},
                 environment) {
-    if (!m_process.started())
-        return;
+    if (!m_process.started()) return;
     const std::optional<std::string> number = m_process.ReadLine();
-    if (number && !number->empty())
-        m_display = ":" + *number;
+    if (number && !number->empty()) m_display = ":" + *number;
 }
 
 }  // namespace zorim::test

@@ -13,7 +13,7 @@ namespace zorim::test {
 // A server a test starts and owns: started from an argv array (no shell) with the test's
 // environment, and ended by its PID when the object goes.
 class ChildProcess {
-  public:
+public:
     // Starts argv[0], looked up in PATH. The child's file descriptor 3 is the write end of a
     // pipe, for servers that report their address or display there (-displayfd 3,
     // --print-address=3).
@@ -30,7 +30,7 @@ class ChildProcess {
     // child closed it first or wrote nothing for half a minute.
     std::optional<std::string> ReadLine();
 
-  private:
+private:
     pid_t m_pid = -1;
     int m_pipe = -1;
 };
@@ -40,13 +40,13 @@ bool ProgramExists(const std::string& name);
 
 // An X server of its own (Xvfb) on a free display, with one screen of the given size.
 class XServer {
-  public:
+public:
     XServer(const platform::Environment& environment, int width, int height);
 
     // ":N", or empty when Xvfb is missing or did not start.
     const std::string& display() const { return m_display; }
 
-  private:
+private:
     ChildProcess m_process;
     std::string m_display;
 };

@@ -25,8 +25,8 @@ void FakeView::SetText(TextBox box, const std::string& text) {
 TestSystem::TestSystem(const platform::Environment& environment)
     : LinuxSystem(environment, std::make_unique<platform::BuiltinWallpaper>(environment)) {}
 
-int TestSystem::SystemParametersInfoA(unsigned action, unsigned parameter,
-                                      const std::string& value, unsigned flags) {
+int TestSystem::SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
+                                      unsigned flags) {
     wallpapersSet.push_back(value);
     if (refuseWallpaper) return 0;
     return LinuxSystem::SystemParametersInfoA(action, parameter, value, flags);
