@@ -1,7 +1,13 @@
 #include "bitmap_image.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include <QFile>
 #include <QImageReader>
@@ -10,10 +16,130 @@
 
 namespace zorim::platform {
 
-std::optional<QImage> LoadBitmapImage(const std::string& path) {
+namespace {
+
+std::uint32_t Le32(const unsigned char* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+std::uint16_t Le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+bool ReadFully(int fd, void* buffer, std::size_t size) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        const ssize_t count = ::read(fd, bytes, size);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        bytes += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+struct Decoded {
+    enum State { NotPlain, Broken, Done } state;
+    QImage image;
+};
+
+// The bitmaps that photographs and screenshots are saved as, uncompressed 24 or 32 bits a pixel,
+// are decoded here row by row straight into the image: several times faster than the general
+// reader, which goes through every pixel byte by byte. NotPlain for any other kind of bitmap,
+// which the general reader takes; Broken for a plain one whose rows are not all there.
+Decoded ReadPlainBitmap(int fd, QSize cover) {
+    unsigned char header[54];
+    if (!ReadFully(fd, header, sizeof header)) return {Decoded::NotPlain};
+    const std::uint32_t dataOffset = Le32(header + 10);
+    const std::uint32_t infoSize = Le32(header + 14);
+    const auto width = static_cast<std::int32_t>(Le32(header + 18));
+    const auto signedHeight = static_cast<std::int32_t>(Le32(header + 22));
+    const std::uint16_t bitsPerPixel = Le16(header + 28);
+    const std::uint32_t compression = Le32(header + 30);
+    constexpr std::uint32_t kUncompressed = 0;
+    if (infoSize < 40 || compression != kUncompressed ||
+        (bitsPerPixel != 24 && bitsPerPixel != 32) || width <= 0 || width > 32768 ||
+        signedHeight == 0 || signedHeight < -32768 || signedHeight > 32768) {
+        return {Decoded::NotPlain};
+    }
+    const int height = signedHeight < 0 ? -signedHeight : signedHeight;
+    const bool bottomUp = signedHeight > 0;
+    const std::size_t bytesPerPixel = bitsPerPixel / 8u;
+    const std::size_t stride =
+        (static_cast<std::size_t>(width) * bytesPerPixel + 3) & ~std::size_t{3};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 ||
+        static_cast<std::uint64_t>(info.st_size) <
+            dataOffset + stride * static_cast<unsigned>(height) ||
+        ::lseek(fd, dataOffset, SEEK_SET) < 0) {
+        return {Decoded::Broken};  // the rows it promises are not there
+    }
+
+    // Shrinking by a whole factor k averages each k x k square of the file's pixels; the last
+    // columns and rows that make no whole square are left out.
+    int k = 1;
+    if (cover.isValid() && !cover.isEmpty()) {
+        k = std::max(1, std::min(width / cover.width(), height / cover.height()));
+    }
+    QImage image(width / k, height / k, QImage::Format_RGB32);
+    if (image.isNull()) return {Decoded::Broken};
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(image.width()) * 3);
+
+    // A band of rows at a time keeps the read buffer small beside the image.
+    const int bandRows = std::max(1, static_cast<int>((256u * 1024u) / stride));
+    std::vector<unsigned char> band(stride * static_cast<unsigned>(bandRows));
+    for (int first = 0; first < image.height() * k; first += bandRows) {
+        const int rows = std::min(bandRows, image.height() * k - first);
+        if (!ReadFully(fd, band.data(), stride * static_cast<unsigned>(rows)))
+            return {Decoded::Broken};
+        for (int r = 0; r < rows; ++r) {
+            const int fileRow = first + r;
+            const unsigned char* source = band.data() + stride * static_cast<unsigned>(r);
+            const int outRow = fileRow / k;
+            const int y = bottomUp ? image.height() - 1 - outRow : outRow;
+            auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
+            if (k == 1) {
+                for (int x = 0; x < image.width(); ++x, source += bytesPerPixel) {
+                    target[x] = qRgb(source[2], source[1], source[0]);
+                }
+                continue;
+            }
+            for (int x = 0; x < image.width() * k; ++x, source += bytesPerPixel) {
+                std::uint32_t* sum = &sums[static_cast<std::size_t>(x / k) * 3];
+                sum[0] += source[2];
+                sum[1] += source[1];
+                sum[2] += source[0];
+            }
+            if (fileRow % k == k - 1) {
+                const std::uint32_t count = static_cast<std::uint32_t>(k * k);
+                for (int x = 0; x < image.width(); ++x) {
+                    const std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 3];
+                    target[x] =
+                        qRgb(static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count),
+                             static_cast<int>(sum[2] / count));
+                }
+                std::fill(sums.begin(), sums.end(), 0);
+            }
+        }
+    }
+    return {Decoded::Done, std::move(image)};
+}
+
+}  // namespace
+
+std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover) {
     if (!IsReadableBitmap(path)) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    Decoded plain = ReadPlainBitmap(fd, cover);
+    if (plain.state != Decoded::NotPlain) {
+        ::close(fd);
+        if (plain.state == Decoded::Broken) return std::nullopt;
+        return std::move(plain.image);
+    }
+    ::lseek(fd, 0, SEEK_SET);
     // Reading from the open file, not from a copy of its bytes in memory, keeps the peak memory
     // of a large bitmap at the size of the decoded image.
     QFile file;

@@ -220,17 +220,26 @@ std::string X11Wallpaper::Describe() const {
 }
 
 bool X11Wallpaper::Set(const std::string& path) {
+    if (m_display.empty()) return false;
+    Connection display(m_display);
+    if (!display.ok()) return false;
+
     std::optional<QImage> picture;
     if (!path.empty()) {
-        picture = LoadBitmapImage(path);
+        // The largest screen is all the picture must cover: a bitmap far larger than that is
+        // shrunk while it is read, which saves both the time and the memory of the full size.
+        QSize largest;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.c)); it.rem != 0;
+             xcb_screen_next(&it)) {
+            largest =
+                largest.expandedTo(QSize(it.data->width_in_pixels, it.data->height_in_pixels));
+        }
+        picture = LoadBitmapImage(path, largest);
         if (!picture) return false;
         if (picture->format() != QImage::Format_RGB32) {
             *picture = picture->convertToFormat(QImage::Format_RGB32);
         }
     }
-    if (m_display.empty()) return false;
-    Connection display(m_display);
-    if (!display.ok()) return false;
 
     // The pixmaps must outlive this program, as the desktop shows them until the next change.
     // They are made on a connection of their own whose resources the server keeps when it

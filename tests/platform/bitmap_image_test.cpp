@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/bitmap_image.h"
+#include "support/sandbox.h"
+
+namespace zorim::platform {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+void PutLe(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A bitmap file of the picture: 24 or 32 bits a pixel, rows bottom-up or top-down.
+std::string BitmapBytes(const QImage& picture, int bitsPerPixel, bool topDown) {
+    const int bytesPerPixel = bitsPerPixel / 8;
+    const int stride = (picture.width() * bytesPerPixel + 3) & ~3;
+    std::string out = "BM";
+    PutLe(out, static_cast<std::uint32_t>(54 + stride * picture.height()), 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 54, 4);
+    PutLe(out, 40, 4);
+    PutLe(out, static_cast<std::uint32_t>(picture.width()), 4);
+    PutLe(out, static_cast<std::uint32_t>(topDown ? -picture.height() : picture.height()), 4);
+    PutLe(out, 1, 2);
+    PutLe(out, static_cast<std::uint32_t>(bitsPerPixel), 2);
+    PutLe(out, 0, 4);  // uncompressed
+    PutLe(out, static_cast<std::uint32_t>(stride * picture.height()), 4);
+    for (int i = 0; i < 4; ++i) PutLe(out, 0, 4);
+    for (int row = 0; row < picture.height(); ++row) {
+        const int y = topDown ? row : picture.height() - 1 - row;
+        std::string line;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb rgb = picture.pixel(x, y);
+            line += static_cast<char>(qBlue(rgb));
+            line += static_cast<char>(qGreen(rgb));
+            line += static_cast<char>(qRed(rgb));
+            if (bytesPerPixel == 4) line += '\0';
+        }
+        line.resize(static_cast<std::size_t>(stride), '\0');
+        out += line;
+    }
+    return out;
+}
+
+QImage Picture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb(x * 40, y * 60, (x + y) * 20));
+    }
+    return picture;
+}
+
+TEST(BitmapImageTest, DecodesPlainBitmapsPixelForPixel) {
+    TempDir dir;
+    const QImage picture = Picture(5, 3);  // odd width: rows are padded
+    for (const int bits : {24, 32}) {
+        for (const bool topDown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, top-down " << topDown);
+            const auto path = dir.path() / "p.bmp";
+            WriteFile(path, BitmapBytes(picture, bits, topDown));
+            const auto image = LoadBitmapImage(path.string());
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->convertToFormat(QImage::Format_RGB32), picture);
+        }
+    }
+}
+
+TEST(BitmapImageTest, ShrinksByWholeFactorsOnlyWhileStillCovering) {
+    TempDir dir;
+    const auto path = dir.path() / "p.bmp";
+    const QImage picture = Picture(5, 4);
+    WriteFile(path, BitmapBytes(picture, 24, false));
+
+    const auto half = LoadBitmapImage(path.string(), QSize(2, 2));
+    ASSERT_TRUE(half);
+    ASSERT_EQ(half->size(), QSize(2, 2));  // the fifth column makes no whole square
+    const QRgb topLeft = half->pixel(0, 0);
+    EXPECT_EQ(qRed(topLeft), (0 + 40 + 0 + 40) / 4);
+    EXPECT_EQ(qGreen(topLeft), (0 + 0 + 60 + 60) / 4);
+    EXPECT_EQ(qBlue(topLeft), (0 + 20 + 20 + 40) / 4);
+
+    EXPECT_EQ(LoadBitmapImage(path.string(), QSize(3, 3))->size(), QSize(5, 4));
+}
+
+TEST(BitmapImageTest, OtherBitmapsGoToTheGeneralReaderAndBrokenOnesAreRefused) {
+    TempDir dir;
+    const auto indexed = dir.path() / "indexed.bmp";
+    QImage palette = Picture(4, 4).convertToFormat(QImage::Format_Indexed8);
+    ASSERT_TRUE(palette.save(QString::fromStdString(indexed.string()), "BMP"));
+    const auto image = LoadBitmapImage(indexed.string());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(4, 4));
+
+    const auto truncated = dir.path() / "truncated.bmp";
+    WriteFile(truncated, BitmapBytes(Picture(64, 64), 24, false).substr(0, 200));
+    EXPECT_FALSE(LoadBitmapImage(truncated.string()).has_value());
+    EXPECT_FALSE(LoadBitmapImage((dir.path() / "missing.bmp").string()).has_value());
+}
+
+}  // namespace
+}  // namespace zorim::platform
