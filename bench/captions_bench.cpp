@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/temporary_home.h"
 #include "platform/linux_system.h"
 #include "platform/wallpaper_builtin.h"
 #include "rotation/rotation.h"
@@ -28,10 +29,6 @@ constexpr int kLines = 32'760;
 class Workspace {
 public:
     Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "zorim-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_home = pattern;
-        fs::create_directories(m_home / ".config");
         fs::create_directories(program());
 
         // Names as a camera gives them; captions of some forty characters, every fourth with
@@ -44,25 +41,13 @@ public:
             out << line;
         }
     }
-    ~Workspace() {
-        std::error_code error;
-        fs::remove_all(m_home, error);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
 
-    fs::path program() const { return m_home / "program"; }
+    fs::path program() const { return m_home.path() / "program"; }
     fs::path captionFile() const { return program() / "zorim.txt"; }
-    zorim::platform::Environment environment() const {
-        zorim::platform::Environment environment;
-        environment.variables["HOME"] = m_home.string();
-        environment.variables["XDG_CONFIG_HOME"] = (m_home / ".config").string();
-        environment.variables["XDG_CACHE_HOME"] = (m_home / ".cache").string();
-        return environment;
-    }
+    zorim::platform::Environment environment() const { return m_home.environment(); }
 
 private:
-    fs::path m_home;
+    zorim::bench::TemporaryHome m_home;
 };
 
 Workspace* workspace = nullptr;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/temporary_home.h"
 #include "platform/linux_system.h"
 #include "platform/wallpaper_builtin.h"
 #include "rotation/rotation.h"
@@ -31,16 +32,10 @@ constexpr int kOtherFiles = 1'000;
 class Workspace {
 public:
     Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "zorim-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_home = pattern;
-        fs::create_directories(config());
         fs::create_directories(bitmaps());
 
         // One real bitmap, linked under every name, so that each name is one the desktop takes.
-        const fs::path source = m_home / "source.bmp";
+        const fs::path source = m_home.path() / "source.bmp";
         WriteBitmap(source);
         char name[32];
         for (int i = 0; i < kBitmaps; ++i) {
@@ -52,22 +47,9 @@ public:
             Link(source, bitmaps() / name);
         }
     }
-    ~Workspace() {
-        std::error_code error;
-        fs::remove_all(m_home, error);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
 
-    fs::path config() const { return m_home / ".config"; }
-    fs::path bitmaps() const { return m_home / "bitmaps"; }
-    zorim::platform::Environment environment() const {
-        zorim::platform::Environment environment;
-        environment.variables["HOME"] = m_home.string();
-        environment.variables["XDG_CONFIG_HOME"] = config().string();
-        environment.variables["XDG_CACHE_HOME"] = (m_home / ".cache").string();
-        return environment;
-    }
+    fs::path bitmaps() const { return m_home.path() / "bitmaps"; }
+    zorim::platform::Environment environment() const { return m_home.environment(); }
 
 private:
     static void Link(const fs::path& from, const fs::path& to) {
@@ -85,7 +67,7 @@ private:
         out.write(reinterpret_cast<const char*>(kBitmap), sizeof kBitmap);
     }
 
-    fs::path m_home;
+    zorim::bench::TemporaryHome m_home;
 };
 
 Workspace* workspace = nullptr;

@@ -17,6 +17,7 @@
 #include "app/directory_list.h"
 #include "app/frmMain.h"
 #include "app/frmSelectPath.h"
+#include "bench/temporary_home.h"
 #include "platform/linux_system.h"
 #include "platform/wallpaper_builtin.h"
 
@@ -32,10 +33,6 @@ constexpr int kSubfolders = 2'000;
 class Workspace {
 public:
     Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "zorim-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_home = pattern;
-        fs::create_directories(m_home / ".config");
         fs::create_directories(bitmaps());
         for (int i = 0; i < kBitmaps; ++i) {
             std::ofstream(bitmaps() / ("IMG_" + std::to_string(i) + (i % 2 ? ".bmp" : ".BMP")));
@@ -47,25 +44,13 @@ public:
             fs::create_directories(folders() / ("Album " + std::to_string(i)));
         }
     }
-    ~Workspace() {
-        std::error_code error;
-        fs::remove_all(m_home, error);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
 
-    fs::path bitmaps() const { return m_home / "bitmaps"; }
-    fs::path folders() const { return m_home / "folders"; }
-    zorim::platform::Environment environment() const {
-        zorim::platform::Environment environment;
-        environment.variables["HOME"] = m_home.string();
-        environment.variables["XDG_CONFIG_HOME"] = (m_home / ".config").string();
-        environment.variables["XDG_CACHE_HOME"] = (m_home / ".cache").string();
-        return environment;
-    }
+    fs::path bitmaps() const { return m_home.path() / "bitmaps"; }
+    fs::path folders() const { return m_home.path() / "folders"; }
+    zorim::platform::Environment environment() const { return m_home.environment(); }
 
 private:
-    fs::path m_home;
+    zorim::bench::TemporaryHome m_home;
 };
 
 Workspace* workspace = nullptr;

@@ -173,15 +173,8 @@ TEST_F(GSettingsTest, CurrentGivesWhatTheDesktopShowsAsALocalPath) {
 TEST_F(GSettingsTest, AwkwardNamesComeBackExactlyAndRunNothing) {
     for (const GSettingsFamily family : {GSettingsFamily::Gnome, GSettingsFamily::Mate}) {
         GSettingsWallpaper wallpaper(family, "Desktop", sandbox.environment);
-        for (const std::string& name : kAwkwardNames) {
-            const std::string path = (folder.path() / name).string();
-            WriteBitmap(path);
-            ASSERT_TRUE(wallpaper.Set(path)) << name;
-            EXPECT_EQ(wallpaper.Current(), path);
-        }
+        ExpectAwkwardNamesComeBackExactly(wallpaper, wallpaper, folder.path(), sandbox.home());
     }
-    EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
 }
 
 TEST_F(GSettingsTest, MissingSchemaOrKeyIsRefusedWithoutACrash) {

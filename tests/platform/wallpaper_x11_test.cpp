@@ -147,15 +147,10 @@ TEST_F(X11WallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
 }
 
 TEST_F(X11WallpaperTest, AwkwardNamesComeBackExactlyAndRunNothing) {
+    // A fresh backend reads it back: the path must outlive the object that set it.
     X11Wallpaper wallpaper(sandbox.environment);
-    for (const std::string& name : kAwkwardNames) {
-        const std::string path = (folder.path() / name).string();
-        WriteBitmap(path);
-        ASSERT_TRUE(wallpaper.Set(path)) << name;
-        EXPECT_EQ(X11Wallpaper(sandbox.environment).Current(), path);
-    }
-    EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+    X11Wallpaper reader(sandbox.environment);
+    ExpectAwkwardNamesComeBackExactly(wallpaper, reader, folder.path(), sandbox.home());
 }
 
 }  // namespace

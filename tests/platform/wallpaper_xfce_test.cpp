@@ -170,14 +170,7 @@ TEST_F(XfceWallpaperTest, RefusalsLeaveTheBackdropAsItWas) {
 
 TEST_F(XfceWallpaperTest, AwkwardNamesComeBackExactlyAndRunNothing) {
     XfceWallpaper wallpaper(sandbox.environment);
-    for (const std::string& name : kAwkwardNames) {
-        const std::string path = (folder.path() / name).string();
-        WriteBitmap(path);
-        ASSERT_TRUE(wallpaper.Set(path)) << name;
-        EXPECT_EQ(wallpaper.Current(), path);
-    }
-    EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+    ExpectAwkwardNamesComeBackExactly(wallpaper, wallpaper, folder.path(), sandbox.home());
 }
 
 }  // namespace
