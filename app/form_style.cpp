@@ -1,6 +1,9 @@
 #include "form_style.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QWidget>
 
 namespace zorim::app {
@@ -13,6 +16,17 @@ QFont DesignFont(Weight weight) {
     font.setPointSizeF(8.25);
     font.setBold(weight == Weight::Bold);
     return font;
+}
+
+void CondenseToFit(QWidget* control, const QString& text) {
+    // What a check box or button draws beside its text: the box and the gaps around it.
+    constexpr int kIndicatorAndMargins = 24;
+    const int available = control->width() - kIndicatorAndMargins;
+    const int needed = QFontMetrics(control->font()).horizontalAdvance(text);
+    if (needed <= available || available <= 0) return;
+    QFont font = control->font();
+    font.setStretch(std::max(int{QFont::ExtraCondensed}, 100 * available / needed));
+    control->setFont(font);
 }
 
 void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {

@@ -14,6 +14,10 @@ enum class Weight { Regular, Bold };
 // sans-serif face at the same size.
 QFont DesignFont(Weight weight);
 
+// Narrows the control's font, where the face in use is wider than the classic one, until its
+// text fits the control's width: the layout's sizes were made for the classic face.
+void CondenseToFit(QWidget* control, const QString& text);
+
 // Gives one colour role of the control's palette the colour.
 void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour);
 

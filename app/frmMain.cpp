@@ -79,6 +79,7 @@ void frmMain::CreateControls() {
         new QCheckBox(QStringLiteral("Change on load (program will close after 3 minutes)"), this);
     chkChangeOnLoad->setObjectName(QStringLiteral("chkChangeOnLoad"));
     Place(chkChangeOnLoad, 96, 480, 4404, 252);
+    CondenseToFit(chkChangeOnLoad, chkChangeOnLoad->text());
 
     cmdNow = new QPushButton(QStringLiteral("Change now!"), this);
     cmdNow->setObjectName(QStringLiteral("cmdNow"));
