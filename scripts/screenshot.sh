@@ -18,13 +18,16 @@ set -u
 program=$1 output=$2
 export HOME=$3 XDG_CONFIG_HOME=$3/.config XDG_CACHE_HOME=$3/.cache XDG_CURRENT_DESKTOP=
 unset XDG_SESSION_TYPE
-# Empty wallpaper: the start-up has nothing to complain about.
-mkdir -p "$XDG_CONFIG_HOME"
-printf '[Desktop]\nWallpaper=\n' > "$XDG_CONFIG_HOME/zorim-desktop.ini"
-"$program" &
+# A wallpaper with a caption: the program's copy sits beside its caption file.
+mkdir -p "$XDG_CONFIG_HOME" "$HOME/Pictures"
+convert -size 320x200 gradient:orange-navy -type TrueColor "BMP3:$HOME/Pictures/Sunset.bmp"
+printf '[Desktop]\nWallpaper=%s\n' "$HOME/Pictures/Sunset.bmp" > "$XDG_CONFIG_HOME/zorim-desktop.ini"
+printf 'Sunset.bmp\tEvening over the lake\n' > "$HOME/zorim.txt"
+cp "$program" "$HOME/zorim"
+"$HOME/zorim" &
 pid=$!
 for _ in $(seq 50); do
-    window=$(xwininfo -root -tree 2>/dev/null | grep -m1 'Change wallpapers' | awk '{print $1}')
+    window=$(xwininfo -root -tree 2>/dev/null | grep -m1 'Evening over the lake' | awk '{print $1}')
     [[ -n "$window" ]] && break
     sleep 0.2
 done
