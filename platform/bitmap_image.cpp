@@ -50,7 +50,7 @@ struct Decoded {
 // which the general reader takes; Broken for a plain one whose rows are not all there.
 Decoded ReadPlainBitmap(int fd, QSize cover) {
     unsigned char header[54];
-    if (!ReadFully(fd, header, sizeof header)) return {Decoded::NotPlain};
+    if (!ReadFully(fd, header, sizeof header)) return {Decoded::NotPlain, {}};
     const std::uint32_t dataOffset = Le32(header + 10);
     const std::uint32_t infoSize = Le32(header + 14);
     const auto width = static_cast<std::int32_t>(Le32(header + 18));
@@ -61,7 +61,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
     if (infoSize < 40 || compression != kUncompressed ||
         (bitsPerPixel != 24 && bitsPerPixel != 32) || width <= 0 || width > 32768 ||
         signedHeight == 0 || signedHeight < -32768 || signedHeight > 32768) {
-        return {Decoded::NotPlain};
+        return {Decoded::NotPlain, {}};
     }
     const int height = signedHeight < 0 ? -signedHeight : signedHeight;
     const bool bottomUp = signedHeight > 0;
@@ -74,7 +74,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
         static_cast<std::uint64_t>(info.st_size) <
             dataOffset + stride * static_cast<unsigned>(height) ||
         ::lseek(fd, dataOffset, SEEK_SET) < 0) {
-        return {Decoded::Broken};  // the rows it promises are not there
+        return {Decoded::Broken, {}};  // the rows it promises are not there
     }
 
     // Shrinking by a whole factor k averages each k x k square of the file's pixels; the last
@@ -84,7 +84,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
         k = std::max(1, std::min(width / cover.width(), height / cover.height()));
     }
     QImage image(width / k, height / k, QImage::Format_RGB32);
-    if (image.isNull()) return {Decoded::Broken};
+    if (image.isNull()) return {Decoded::Broken, {}};
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(image.width()) * 3);
 
     // A band of rows at a time keeps the read buffer small beside the image.
@@ -93,7 +93,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
     for (int first = 0; first < image.height() * k; first += bandRows) {
         const int rows = std::min(bandRows, image.height() * k - first);
         if (!ReadFully(fd, band.data(), stride * static_cast<unsigned>(rows)))
-            return {Decoded::Broken};
+            return {Decoded::Broken, {}};
         for (int r = 0; r < rows; ++r) {
             const int fileRow = first + r;
             const unsigned char* source = band.data() + stride * static_cast<unsigned>(r);
