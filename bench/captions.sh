@@ -4,11 +4,5 @@
 # Goal: median loading time at most 1.5 times the bare reading's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${ZORIM_BENCH_BUILD:-build/bench}
-
-report=$(mktemp)
-trap 'rm -f "$report"' EXIT
-"$build/bench/captions_bench" --benchmark_repetitions=10 \
-    --benchmark_report_aggregates_only=true \
-    --benchmark_out="$report" --benchmark_out_format=json
-python3 bench/compare.py "$report" LoadCaptions ReadLinesIostream 1.5
+source bench/lib/google_benchmark.sh
+compare_with_floor captions_bench LoadCaptions ReadLinesIostream 1.5
