@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "errors.h"
 
@@ -58,6 +59,20 @@ unsigned char AsciiLower(unsigned char c) {
 }  // namespace
 
 bool MatchesWildcard(const char* name, const char* pattern) {
+    // "*.bmp", the pattern of every search the program makes, is an end to compare, no more.
+    if (pattern[0] == '*' && std::strpbrk(pattern + 1, "*?") == nullptr) {
+        const std::size_t nameLength = std::strlen(name);
+        const std::size_t endLength = std::strlen(pattern + 1);
+        if (nameLength < endLength) return false;
+        const char* end = name + nameLength - endLength;
+        for (std::size_t i = 0; i < endLength; ++i) {
+            if (AsciiLower(static_cast<unsigned char>(end[i])) !=
+                AsciiLower(static_cast<unsigned char>(pattern[1 + i]))) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Iterative matching with one backtrack point for the last star: linear for "*.bmp".
     const char* star = nullptr;
     const char* resume = nullptr;
