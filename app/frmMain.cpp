@@ -45,7 +45,7 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
     ctrTimer->setObjectName(QStringLiteral("ctrTimer"));
     ctrTimer->setTimerType(Qt::PreciseTimer);
     ctrTimer->setInterval(kTimerIntervalMs);
-    connect(ctrTimer, &QTimer::timeout, this, [this] { m_rotation.ctrTimer_Timer(); });
+    connect(ctrTimer, &QTimer::timeout, this, &frmMain::ctrTimer_Timer);
     ctrTimer->start();
 }
 
@@ -56,6 +56,8 @@ void frmMain::CreateControls() {
         auto* label = new QLabel(QString::fromUtf8(text), this);
         label->setObjectName(QString::fromLatin1(name));
         label->setFocusPolicy(Qt::NoFocus);
+        // Folder and file names are shown as they are, never read as markup.
+        label->setTextFormat(Qt::PlainText);
         return label;
     };
 
@@ -241,7 +243,8 @@ void frmMain::SetCaption(Label label, const std::string& caption) {
 }
 
 void frmMain::SetTitle(const std::string& title) {
-    setWindowTitle(ToQString(title));
+    // Qt reads "[*]" in a title as the place of its modified mark; doubled, it shows as written.
+    setWindowTitle(ToQString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 void frmMain::Repaint() {
@@ -249,7 +252,24 @@ void frmMain::Repaint() {
 }
 
 void frmMain::MsgBox(const std::string& text) {
+    ++m_openMessageBoxes;
     ShowMessage(this, ToQString(text));
+    --m_openMessageBoxes;
+    // A tick that came while the box was open runs once the handler that opened it returns.
+    if (m_openMessageBoxes == 0 && m_tickWaiting) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_tickWaiting) ctrTimer_Timer();  // unless a tick of the timer came first
+        });
+    }
+}
+
+void frmMain::ctrTimer_Timer() {
+    if (m_openMessageBoxes > 0) {
+        m_tickWaiting = true;
+        return;
+    }
+    m_tickWaiting = false;
+    m_rotation.ctrTimer_Timer();
 }
 
 }  // namespace zorim::app

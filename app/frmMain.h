@@ -31,6 +31,11 @@ public:
 
     Rotation& rotation() { return m_rotation; }
 
+    // The timer's event, once a minute. A tick that comes while a message box is open (its
+    // event loop delivers the timer) waits until the handler that opened the box has returned,
+    // so that events run one at a time; ticks that pile up meanwhile count as one.
+    void ctrTimer_Timer();
+
     // Opens the folder dialog on the current bitmap folder (the "Set path..." button).
     void cmdSetPath_Click();
     // The open folder dialog, or null.
@@ -72,6 +77,8 @@ private:
 
     Rotation m_rotation;
     bool m_unloaded = false;
+    int m_openMessageBoxes = 0;
+    bool m_tickWaiting = false;
     // The folder dialog while it is loaded. Declared last, so that it goes before the rotation
     // whose settings it writes.
     std::unique_ptr<frmSelectPath> m_selectPath;

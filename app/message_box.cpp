@@ -19,6 +19,10 @@ void ShowMessage(QWidget* parent, const QString& text) {
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zorim"), text, QMessageBox::Ok, parent);
+    // Names in a message are shown as they are, never read as markup; and the box holds up the
+    // whole program, the folder dialog included, as a message of the program should.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/frmMain.h"
 #include "app/message_box.h"
@@ -154,6 +155,43 @@ TEST_F(FrmMainTest, StartUpFillsTheWindowAndClosingWritesTheSettings) {
     const std::string written = ReadFile(sandbox.settingsFile());
     EXPECT_NE(written.find("RandomChange=-1\n"), std::string::npos) << written;
     EXPECT_NE(written.find("BitmapPath="), std::string::npos) << written;
+}
+
+TEST_F(FrmMainTest, TicksWaitWhileAMessageBoxIsOpen) {
+    // A run started to change once, on a folder that has gone: the change's message box is open
+    // while the timer keeps firing. The ticks must not run inside the start-up.
+    WriteFile(sandbox.settingsFile(), "[Settings]\nChangeOnLoad=-1\nBitmapPath=/gone/\n");
+    WriteFile(sandbox.configFolder() / "zorim-desktop.ini", "[Desktop]\nWallpaper=\n");
+    Rotation& rotation = window.rotation();
+    std::vector<int> closeTicksSeenInBox;
+    app::SetMessagePresenterForTesting([&](const QString& text) {
+        messages << text;
+        window.ctrTimer_Timer();
+        window.ctrTimer_Timer();
+        closeTicksSeenInBox.push_back(rotation.window.CloseTicks.value());
+    });
+
+    window.Form_Load();
+    EXPECT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(closeTicksSeenInBox, std::vector<int>{0});
+    EXPECT_EQ(rotation.window.CloseOnTimer, -1);
+
+    QApplication::processEvents();  // the ticks that waited run now, as one
+    EXPECT_EQ(rotation.window.CloseTicks, 1);
+    EXPECT_EQ(system.ends, 0);
+    window.ctrTimer_Timer();
+    EXPECT_EQ(system.ends, 1);  // the second tick ends the run, as it should
+}
+
+TEST_F(FrmMainTest, NamesAreShownAsWritten) {
+    window.SetCaption(Label::lblCurrentPath, "Current path: /home/u/<b>old</b>/");
+    auto* label = Control<QLabel>("lblCurrentPath");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("Current path: /home/u/<b>old</b>/"));
+
+    window.winId();  // the title the window system shows lives on the native window
+    window.SetTitle("Our house [*] in snow");
+    EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("Our house [*] in snow"));
 }
 
 }  // namespace
