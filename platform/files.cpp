@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,8 +27,16 @@ fs::path ResolveIgnoringCase(const fs::path& path) {
 }
 
 TextFile::TextFile(const fs::path& path) {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a named pipe in the file's place cannot hold up the
+    // program; only files and folders (whose reading fails) are read.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd >= 0) {
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+            Close();
+            Raise(ErrorNumber::PathFileAccess);
+        }
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
         m_buffer.resize(64 * 1024);
         return;
     }

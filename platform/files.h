@@ -18,7 +18,7 @@ std::filesystem::path ResolveIgnoringCase(const std::filesystem::path& path);
 class TextFile {
 public:
     // Opens the file; raises error 53 when it does not exist, 76 when its folder does not exist,
-    // 75 when it exists but cannot be opened.
+    // 75 when it exists but cannot be opened or is no file (a named pipe, a device).
     explicit TextFile(const std::filesystem::path& path);
     ~TextFile();
     TextFile(const TextFile&) = delete;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -35,6 +36,11 @@ TEST(TextFileTest, OpenErrors) {
     EXPECT_TRUE(TextFile(dir.path() / "empty.txt").AtEnd());
     EXPECT_EQ(OpenError(dir.path() / "missing.txt"), 53);
     EXPECT_EQ(OpenError(dir.path() / "no-folder" / "x.txt"), 76);
+
+    // A named pipe or a device in the file's place is refused at once instead of waiting.
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.txt").c_str(), 0600), 0);
+    EXPECT_EQ(OpenError(dir.path() / "pipe.txt"), 75);
+    EXPECT_EQ(OpenError("/dev/zero"), 75);
 
     // A folder where the file should be opens but cannot be read.
     std::filesystem::create_directory(dir.path() / "folder.txt");
