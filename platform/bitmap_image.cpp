@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QImageReader>
 
-#include "wallpaper_builtin.h"
-
 namespace zorim::platform {
 
 namespace {
@@ -27,16 +25,21 @@ std::uint16_t Le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-bool ReadFully(int fd, void* buffer, std::size_t size) {
+// Reads until `size` bytes, the end of the file or an error; gives how many bytes it read.
+std::size_t ReadUpTo(int fd, void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);
-    while (size > 0) {
-        const ssize_t count = ::read(fd, bytes, size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = ::read(fd, bytes + done, size - done);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
+        if (count <= 0) break;
+        done += static_cast<std::size_t>(count);
     }
-    return true;
+    return done;
+}
+
+bool ReadFully(int fd, void* buffer, std::size_t size) {
+    return ReadUpTo(fd, buffer, size) == size;
 }
 
 struct Decoded {
@@ -47,10 +50,13 @@ struct Decoded {
 // The bitmaps that photographs and screenshots are saved as, uncompressed 24 or 32 bits a pixel,
 // are decoded here row by row straight into the image: several times faster than the general
 // reader, which goes through every pixel byte by byte. NotPlain for any other kind of bitmap,
-// which the general reader takes; Broken for a plain one whose rows are not all there.
+// which the general reader takes; Broken for a file that is no bitmap at all, or a plain one
+// whose rows are not all there.
 Decoded ReadPlainBitmap(int fd, QSize cover) {
     unsigned char header[54];
-    if (!ReadFully(fd, header, sizeof header)) return {Decoded::NotPlain, {}};
+    const std::size_t headerBytes = ReadUpTo(fd, header, sizeof header);
+    if (headerBytes < 2 || header[0] != 'B' || header[1] != 'M') return {Decoded::Broken, {}};
+    if (headerBytes < sizeof header) return {Decoded::NotPlain, {}};
     const std::uint32_t dataOffset = Le32(header + 10);
     const std::uint32_t infoSize = Le32(header + 14);
     const auto width = static_cast<std::int32_t>(Le32(header + 18));
@@ -130,7 +136,6 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
 }  // namespace
 
 std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover) {
-    if (!IsReadableBitmap(path)) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     Decoded plain = ReadPlainBitmap(fd, cover);
