@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "text.h"
 
 namespace zorim::platform {
 
@@ -49,36 +50,22 @@ std::string DirectorySearch::Next() {
     return {};
 }
 
-namespace {
-
-// Letter case is folded for A to Z only, whatever the process locale says of other bytes.
-unsigned char AsciiLower(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
-}  // namespace
-
 bool MatchesWildcard(const char* name, const char* pattern) {
     // "*.bmp", the pattern of every search the program makes, is an end to compare, no more.
     if (pattern[0] == '*' && std::strpbrk(pattern + 1, "*?") == nullptr) {
         const std::size_t nameLength = std::strlen(name);
         const std::size_t endLength = std::strlen(pattern + 1);
         if (nameLength < endLength) return false;
-        const char* end = name + nameLength - endLength;
-        for (std::size_t i = 0; i < endLength; ++i) {
-            if (AsciiLower(static_cast<unsigned char>(end[i])) !=
-                AsciiLower(static_cast<unsigned char>(pattern[1 + i]))) {
-                return false;
-            }
-        }
-        return true;
+        // Letter case is folded for A to Z only, whatever the process locale says.
+        return EqualIgnoringAsciiCase(std::string_view(name + nameLength - endLength, endLength),
+                                      std::string_view(pattern + 1, endLength));
     }
     // Iterative matching with one backtrack point for the last star: linear for "*.bmp".
     const char* star = nullptr;
     const char* resume = nullptr;
     while (*name != '\0') {
-        const auto n = static_cast<unsigned char>(*name);
-        const auto p = static_cast<unsigned char>(*pattern);
+        const char n = *name;
+        const char p = *pattern;
         if (p == '*') {
             star = pattern++;
             resume = name;

@@ -1,7 +1,6 @@
 #include "files.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "text.h"
 
 namespace zorim::platform {
 
@@ -21,7 +21,7 @@ fs::path ResolveIgnoringCase(const fs::path& path) {
     const std::string wanted = path.filename().string();
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (strcasecmp(name.c_str(), wanted.c_str()) == 0) return path.parent_path() / name;
+        if (EqualIgnoringAsciiCase(name, wanted)) return path.parent_path() / name;
     }
     return path;
 }

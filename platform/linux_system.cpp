@@ -1,6 +1,5 @@
 #include "linux_system.h"
 
-#include <strings.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <optional>
 
 #include "profile_file.h"
+#include "text.h"
 
 namespace zorim::platform {
 
@@ -53,14 +53,21 @@ std::string LinuxSystem::GetPrivateProfileStringA(const std::string& section,
     return ProfileFile(ProfilePath(file)).Read(section, key).value_or(defaultValue);
 }
 
-bool LinuxSystem::WritePrivateProfileStringA(const std::string& section, const std::string& key,
-                                             const std::string& value, const std::string& file) {
-    return ProfileFile(ProfilePath(file)).Write(section, key, value);
+ProfileWriteResult LinuxSystem::WritePrivateProfileStrings(
+    const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
+    const std::string& file) {
+    const ProfileFile profile(ProfilePath(file));
+    ProfileWriteResult result{profile.path().string(), profile.Write(section, entries).reason};
+    if (!result.ok()) {
+        std::fprintf(stderr, "zorim: could not save %s: %s\n", result.file.c_str(),
+                     result.reason.c_str());
+    }
+    return result;
 }
 
 std::string LinuxSystem::GetProfileStringA(const std::string& section, const std::string& key,
                                            const std::string& defaultValue) {
-    if (strcasecmp(section.c_str(), "Desktop") != 0 || strcasecmp(key.c_str(), "Wallpaper") != 0) {
+    if (!EqualIgnoringAsciiCase(section, "Desktop") || !EqualIgnoringAsciiCase(key, "Wallpaper")) {
         return defaultValue;
     }
     return m_wallpaper->Current().value_or(defaultValue);

@@ -20,8 +20,9 @@ public:
     std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
                                          const std::string& defaultValue,
                                          const std::string& file) override;
-    bool WritePrivateProfileStringA(const std::string& section, const std::string& key,
-                                    const std::string& value, const std::string& file) override;
+    ProfileWriteResult WritePrivateProfileStrings(
+        const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
+        const std::string& file) override;
     std::string GetProfileStringA(const std::string& section, const std::string& key,
                                   const std::string& defaultValue) override;
     int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,

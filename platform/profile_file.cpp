@@ -1,15 +1,17 @@
 #include "profile_file.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <vector>
+
+#include "text.h"
 
 namespace zorim::platform {
 
@@ -30,10 +32,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // The name of a section header line "[name]", or nothing for any other line.
@@ -135,7 +133,7 @@ Location Find(const std::vector<std::string>& lines, std::string_view section,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (const auto name = SectionName(lines[i])) {
             if (found.section) break;  // the first matching section has ended
-            if (EqualsIgnoringCase(*name, section)) {
+            if (EqualIgnoringAsciiCase(*name, section)) {
                 found.section = i;
                 found.sectionEnd = i + 1;
             }
@@ -144,7 +142,7 @@ Location Find(const std::vector<std::string>& lines, std::string_view section,
         if (!found.section) continue;
         if (!Trim(lines[i]).empty()) found.sectionEnd = i + 1;
         const auto keyLine = ParseKeyLine(lines[i]);
-        if (keyLine && EqualsIgnoringCase(keyLine->key, key)) {
+        if (keyLine && EqualIgnoringAsciiCase(keyLine->key, key)) {
             found.key = i;
             break;
         }
@@ -167,38 +165,71 @@ bool WriteAll(int fd, const std::string& text) {
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-bool ReplaceAtomically(const fs::path& path, const std::string& text,
-                       ProfileFile::Durability durability) {
+// The reason of the last failed system call, for the user.
+std::string LastError() {
+    return std::strerror(errno);
+}
+
+ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::string& text,
+                                           ProfileFile::Durability durability) {
     std::error_code error;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
 
     std::string pattern = path.string() + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
+    if (fd < 0) return {LastError()};
     const fs::path temporary = pattern;
 
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     const bool synced = durability == ProfileFile::Durability::Synced;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && (!synced || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (ok && BeforeReplaceHook()) ok = BeforeReplaceHook()(temporary);
-    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    std::string reason;
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, text) || (synced && ::fsync(fd) != 0)) {
+        reason = LastError();
+    }
+    if (::close(fd) != 0 && reason.empty()) reason = LastError();
+    if (reason.empty() && BeforeReplaceHook() && !BeforeReplaceHook()(temporary)) {
+        reason = "interrupted";
+    }
+    if (reason.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) reason = LastError();
+    if (!reason.empty()) {
         ::unlink(temporary.c_str());
-        return false;
+        return {reason};
     }
     // Make the rename itself durable.
-    if (!synced) return true;
+    if (!synced) return {};
     if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+    return {};
+}
+
+// Sets one key in the file's lines; false when it held the value already.
+bool SetKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+            std::string_view value) {
+    // New lines follow the file's own line ends.
+    const std::string eol =
+        !lines.empty() && !lines.front().empty() && lines.front().back() == '\r' ? "\r" : "";
+    const std::string keyLine = std::string(key) + "=" + Quoted(EncodeLineBreaks(value)) + eol;
+
+    const Location at = Find(lines, section, key);
+    if (at.key && ValueOf(lines[*at.key]) == value) return false;
+    if (at.key) {
+        lines[*at.key] = keyLine;
+    } else if (at.section) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at.sectionEnd), keyLine);
+    } else {
+        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(eol);
+        lines.push_back("[" + std::string(section) + "]" + eol);
+        lines.push_back(keyLine);
     }
     return true;
 }
@@ -221,31 +252,24 @@ std::int32_t ProfileFile::ReadInt(std::string_view section, std::string_view key
     return value ? ParseProfileInt(*value) : defaultValue;
 }
 
-bool ProfileFile::Write(std::string_view section, std::string_view key,
-                        std::string_view value) const {
+ProfileFile::WriteResult ProfileFile::Write(std::string_view section, std::string_view key,
+                                            std::string_view value) const {
+    return Write(section, {Entry(key, value)});
+}
+
+ProfileFile::WriteResult ProfileFile::Write(std::string_view section,
+                                            const std::vector<Entry>& entries) const {
     const fs::path target = WriteTarget(m_path);
     bool exists = false;
     auto lines = ReadLines(target, &exists);
-    if (std::error_code error; exists != fs::exists(target, error)) return false;  // unreadable
-
-    // New lines follow the file's own line ends.
-    const std::string eol =
-        !lines.empty() && !lines.front().empty() && lines.front().back() == '\r' ? "\r" : "";
-    const std::string keyLine = std::string(key) + "=" + Quoted(EncodeLineBreaks(value)) + eol;
-
-    const Location at = Find(lines, section, key);
-    if (at.key && ValueOf(lines[*at.key]) == value) {
-        return true;  // already stored: no need to touch the disk
+    if (std::error_code error; exists != fs::exists(target, error)) {
+        return {"the file cannot be read"};
     }
-    if (at.key) {
-        lines[*at.key] = keyLine;
-    } else if (at.section) {
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at.sectionEnd), keyLine);
-    } else {
-        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(eol);
-        lines.push_back("[" + std::string(section) + "]" + eol);
-        lines.push_back(keyLine);
-    }
+
+    bool changed = false;
+    for (const auto& [key, value] : entries)
+        changed = SetKey(lines, section, key, value) || changed;
+    if (!changed) return {};  // all stored already: no need to touch the disk
 
     std::ostringstream text;
     for (const auto& line : lines) text << line << '\n';

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zorim::platform {
 
@@ -19,6 +21,16 @@ namespace zorim::platform {
 //  - a value with a line break in it is stored percent-encoded behind a mark, and read back whole.
 class ProfileFile {
 public:
+    // A key and the value to store under it.
+    using Entry = std::pair<std::string, std::string>;
+
+    // What became of a write: `reason` says why it failed, for the user; empty on success.
+    struct WriteResult {
+        std::string reason;
+        bool ok() const { return reason.empty(); }
+        explicit operator bool() const { return ok(); }
+    };
+
     // Synced: every write reaches the disk before it returns (the user's settings). Unsynced:
     // writes are still atomic, but the disk is left to flush them in its own time (records that
     // stand in for a desktop's own state and are rewritten often).
@@ -40,7 +52,10 @@ public:
     // leaves the file untouched. The new file is written beside the
     // old one, flushed to disk and renamed over it, so a crash or a full disk leaves the old
     // file whole. False when the file could not be written.
-    bool Write(std::string_view section, std::string_view key, std::string_view value) const;
+    WriteResult Write(std::string_view section, std::string_view key, std::string_view value) const;
+    // Sets every key of the section as Write does, in one replacement of the file: afterwards
+    // the file holds all of the new values or, when the write failed, none of them.
+    WriteResult Write(std::string_view section, const std::vector<Entry>& entries) const;
 
 private:
     std::filesystem::path m_path;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files.h"
 
@@ -12,6 +14,13 @@ namespace zorim::platform {
 constexpr unsigned SPI_SETDESKWALLPAPER = 20;
 constexpr unsigned SPIF_UPDATEINIFILE = 1;
 constexpr unsigned SPIF_SENDCHANGE = 2;
+
+// What became of a profile write: the file it went to, and why it failed (empty on success).
+struct ProfileWriteResult {
+    std::string file;
+    std::string reason;
+    bool ok() const { return reason.empty(); }
+};
 
 // Everything the rotation logic asks of the system, in the terms of the Windows calls it was
 // first written against, so that each platform is one implementation of this interface.
@@ -32,10 +41,11 @@ public:
     virtual std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
                                                  const std::string& defaultValue,
                                                  const std::string& file) = 0;
-    // Stores key=value in the section, creating file and section when missing. The file is
-    // replaced atomically; false when it could not be written.
-    virtual bool WritePrivateProfileStringA(const std::string& section, const std::string& key,
-                                            const std::string& value, const std::string& file) = 0;
+    // Stores each key=value in the section, creating file and section when missing, in one
+    // replacement of the file: a crash or a failure leaves all of the new values or none.
+    virtual ProfileWriteResult WritePrivateProfileStrings(
+        const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
+        const std::string& file) = 0;
     // The system's own profile. "Desktop" / "Wallpaper" is the desktop's current wallpaper as a
     // full path; a missing value, or any other key, gives the default.
     virtual std::string GetProfileStringA(const std::string& section, const std::string& key,

@@ -30,10 +30,6 @@ bool IsAscii(char c) {
     return static_cast<unsigned char>(c) < 0x80;
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), with NUL taken
 // as the character it is. Every line of a caption file passes through here, and most are ASCII
 // from start to end or nearly so: runs of ASCII are skipped sixteen bytes at a time.
@@ -148,6 +144,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
         const auto foldedB = CaseFolded(b);
         return std::string_view(foldedA.get()) == std::string_view(foldedB.get());
     }
+    return EqualIgnoringAsciiCase(a, b);
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }

@@ -19,6 +19,16 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 // UTF-8 (so "ÉTÉ" equals "été"), else by A to Z only, other bytes exactly.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// Compares two names without regard to the letter case of A to Z, every other byte exactly:
+// the comparison of file, section and key names, which must not follow the process locale
+// (under a Turkish one, the C library no longer pairs "i" with "I").
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The byte in lower case when it is one of A to Z, else unchanged.
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The number of characters of a UTF-8 text.
 std::size_t CharacterCount(std::string_view text);
 

@@ -29,7 +29,7 @@ std::optional<std::string> BuiltinWallpaper::Current() {
 }
 
 bool BuiltinWallpaper::Record(const std::string& path) {
-    return m_record.Write(kSection, kKey, path);
+    return m_record.Write(kSection, kKey, path).ok();
 }
 
 bool IsReadableBitmap(const std::string& path) {

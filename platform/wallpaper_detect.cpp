@@ -1,8 +1,7 @@
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdlib>
 
+#include "text.h"
 #include "wallpaper.h"
 #include "wallpaper_builtin.h"
 #include "wallpaper_gsettings.h"
@@ -65,7 +64,7 @@ Desktop DesktopOfToken(const std::string& token) {
         {"XFCE", Desktop::Xfce},
     };
     for (const Known& known : kKnown) {
-        if (strcasecmp(token.c_str(), known.token) == 0) return known.desktop;
+        if (EqualIgnoringAsciiCase(token, known.token)) return known.desktop;
     }
     return Desktop::None;
 }

@@ -1,7 +1,6 @@
 // Start-up and close of the main window: the settings file and the two check boxes.
 
-#include <strings.h>
-
+#include "platform/text.h"
 #include "rotation/rotation.h"
 
 namespace zorim {
@@ -9,10 +8,6 @@ namespace zorim {
 namespace {
 
 constexpr const char* kNoWallpaper = "NoWallPaper";
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 // The drive test: a wallpaper on drive C was set by the system itself and is left alone.
 bool StartsWithDriveC(const std::string& path) {
@@ -64,7 +59,7 @@ void Rotation::Form_Load() {
         const std::string name = lastSeparator == std::string::npos
                                      ? wallpaper
                                      : wallpaper.substr(lastSeparator + separator.size());
-        if (!EqualsIgnoringCase(name, kNoWallpaper)) ShowCaption(name);
+        if (!platform::EqualIgnoringAsciiCase(name, kNoWallpaper)) ShowCaption(name);
 
         m_view.SetCaption(Label::lblCurrentPath, "Current path: " + settings.BitmapPath.get());
         m_view.SetText(TextBox::txtMinutes, Str(settings.ChangingInterval));
@@ -82,19 +77,31 @@ void Rotation::Form_Load() {
 }
 
 void Rotation::Form_Unload() {
-    // Every write is made whatever became of the one before it. A setting that the start-up did
-    // not read (it stopped early) and that the run did not set keeps its stored text.
-    const auto write = [this](const char* key, const std::string& value) {
-        m_system.WritePrivateProfileStringA(kSettingsSection, key, value, kSettingsFile);
-    };
-    if (settings.BitmapPath.assigned()) write("BitmapPath", settings.BitmapPath);
-    if (settings.ChangeOnLoad.assigned()) write("ChangeOnLoad", Str(settings.ChangeOnLoad));
-    if (settings.ChangingInterval.assigned()) {
-        write("ChangingInterval", Str(settings.ChangingInterval));
+    // A setting that the start-up did not read (it stopped early) and that the run did not set
+    // keeps its stored text. All keys go in one replacement of the file, so that a crash or a
+    // full disk never leaves half of them written.
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (settings.BitmapPath.assigned()) entries.emplace_back("BitmapPath", settings.BitmapPath);
+    if (settings.ChangeOnLoad.assigned()) {
+        entries.emplace_back("ChangeOnLoad", Str(settings.ChangeOnLoad));
     }
-    if (settings.RandomChange.assigned()) write("RandomChange", Str(settings.RandomChange));
+    if (settings.ChangingInterval.assigned()) {
+        entries.emplace_back("ChangingInterval", Str(settings.ChangingInterval));
+    }
+    if (settings.RandomChange.assigned()) {
+        entries.emplace_back("RandomChange", Str(settings.RandomChange));
+    }
     if (window.PendingLastBitmap.assigned() || window.SavedIndex.assigned()) {
-        write("LastBitmap", Str(window.SavedIndex));
+        entries.emplace_back("LastBitmap", Str(window.SavedIndex));
+    }
+    if (entries.empty()) return;
+
+    // The window closes all the same; a save that failed is said aloud, never lost in silence.
+    const platform::ProfileWriteResult result =
+        m_system.WritePrivateProfileStrings(kSettingsSection, entries, kSettingsFile);
+    if (!result.ok()) {
+        m_view.MsgBox("Your settings could not be saved to " + result.file + ": " + result.reason +
+                      ".");
     }
 }
 
