@@ -1,5 +1,6 @@
 #include "linux_system.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,29 @@ std::string LinuxSystem::GetProfileStringA(const std::string& section, const std
 int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
                                        const std::string& value, unsigned /*flags*/) {
     if (action != SPI_SETDESKWALLPAPER) return 0;
+    // What the desktop shows already needs no converting or writing, whatever its format: the
+    // start-up sets the current wallpaper again, and it may be a picture the desktop's own
+    // settings chose.
+    if (m_wallpaper->Shows(value)) return 1;
     return m_wallpaper->Set(value) ? 1 : 0;
+}
+
+bool LinuxSystem::IsSystemWallpaper(const std::string& path) {
+    if (path.empty() || path.front() != '/') return false;
+    const fs::path file = fs::path(path).lexically_normal();
+    std::string folders = m_environment.Get("XDG_DATA_DIRS");
+    if (folders.empty()) folders = "/usr/local/share:/usr/share";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path folder = fs::path(folders.substr(start, end - start)).lexically_normal();
+        start = end + 1;
+        if (folder.empty() || !folder.is_absolute()) continue;  // ignored by the XDG rules
+        const auto [inFolder, inFile] =
+            std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+        // A trailing separator leaves an empty last part in the folder's path.
+        if ((inFolder == folder.end() || inFolder->empty()) && inFile != file.end()) return true;
+    }
+    return false;
 }
 
 std::string LinuxSystem::Dir(const std::string& pattern) {

@@ -27,6 +27,7 @@ public:
                                   const std::string& defaultValue) override;
     int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
                               unsigned flags) override;
+    bool IsSystemWallpaper(const std::string& path) override;
     std::string Dir(const std::string& pattern) override;
     std::string Dir() override;
     std::unique_ptr<TextFile> OpenForInput(const std::string& path) override;

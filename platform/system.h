@@ -47,7 +47,8 @@ public:
         const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
         const std::string& file) = 0;
     // The system's own profile. "Desktop" / "Wallpaper" is the desktop's current wallpaper as a
-    // full path; a missing value, or any other key, gives the default.
+    // full path, the empty text when the desktop has none; a desktop that cannot be read, or any
+    // other key, gives the default.
     virtual std::string GetProfileStringA(const std::string& section, const std::string& key,
                                           const std::string& defaultValue) = 0;
 
@@ -55,6 +56,11 @@ public:
     // wallpaper, records it and tells the desktop. Nonzero on success, 0 when refused.
     virtual int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
                                       unsigned flags) = 0;
+
+    // True for a wallpaper that the system itself provides (on Windows, one on drive C; here a
+    // file under the system's data folders, such as the desktop's stock picture): the start-up
+    // leaves it alone rather than setting it again.
+    virtual bool IsSystemWallpaper(const std::string& path) = 0;
 
     // --- Directory search. The first call takes a pattern, a folder followed by a name pattern
     // with * and ? ("/pictures/*.bmp"), and gives the first matching file's bare name; each call

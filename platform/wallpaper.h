@@ -22,8 +22,12 @@ public:
     // missing or is no readable bitmap is refused. The empty path asks for no wallpaper.
     virtual bool Set(const std::string& path) = 0;
 
-    // The current wallpaper as a local path, or nothing when the desktop has none.
+    // The current wallpaper as a local path; the empty text when the desktop has none set;
+    // nothing when the desktop cannot be read.
     virtual std::optional<std::string> Current() = 0;
+
+    // True when the desktop shows this file already, so that setting it again has nothing to do.
+    virtual bool Shows(const std::string& path) { return Current() == path; }
 };
 
 // The parts of the process environment that choose and configure a backend. Tests pass their

@@ -25,7 +25,8 @@ bool BuiltinWallpaper::Set(const std::string& path) {
 }
 
 std::optional<std::string> BuiltinWallpaper::Current() {
-    return m_record.Read(kSection, kKey);
+    // A desktop that never had a wallpaper holds none: the empty text.
+    return m_record.Read(kSection, kKey).value_or("");
 }
 
 bool BuiltinWallpaper::Record(const std::string& path) {

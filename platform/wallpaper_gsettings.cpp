@@ -232,7 +232,7 @@ std::optional<std::string> GSettingsWallpaper::Current() {
     State& state = *m_state;
     if (!state.problem.empty()) return std::nullopt;
     const std::string value = GetString(state.settings, state.keys.front());
-    if (value.empty()) return std::nullopt;
+    if (value.empty()) return "";  // no picture set
     if (state.family == GSettingsFamily::Mate) return state.copies.Original(value);
     gchar* file = g_filename_from_uri(value.c_str(), nullptr, nullptr);
     if (file == nullptr) return std::nullopt;  // not a local file

@@ -21,6 +21,9 @@ public:
     std::string Describe() const override;
     bool Set(const std::string& path) override;
     std::optional<std::string> Current() override;
+    // The root window cannot be read back, and a new X session starts with it black: a picture
+    // is always drawn again. With none recorded, the root window is left as it is.
+    bool Shows(const std::string& path) override { return path.empty() && Current() == path; }
 
 private:
     std::string m_display;

@@ -178,7 +178,8 @@ std::optional<std::string> XfceWallpaper::Current() {
     GRef<GDBusConnection> bus(ConnectSessionBus(m_environment));
     if (bus.p == nullptr) return std::nullopt;
     const std::optional<std::vector<std::string>> properties = LastImageProperties(bus.p);
-    if (!properties || properties->empty()) return std::nullopt;
+    if (!properties) return std::nullopt;
+    if (properties->empty()) return "";  // no backdrop stored yet
     GVariant* reply =
         Call(bus.p, "GetProperty", g_variant_new("(ss)", kChannel, properties->front().c_str()),
              G_VARIANT_TYPE("(v)"), nullptr);
@@ -189,7 +190,7 @@ std::optional<std::string> XfceWallpaper::Current() {
     VariantRef valueOwner(value);
     if (!g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return std::nullopt;
     const std::string path = g_variant_get_string(value, nullptr);
-    if (path.empty()) return std::nullopt;
+    if (path.empty()) return "";
     return m_copies.Original(path);
 }
 

@@ -9,11 +9,6 @@ namespace {
 
 constexpr const char* kNoWallpaper = "NoWallPaper";
 
-// The drive test: a wallpaper on drive C was set by the system itself and is left alone.
-bool StartsWithDriveC(const std::string& path) {
-    return !path.empty() && (path.front() == 'C' || path.front() == 'c');
-}
-
 }  // namespace
 
 Rotation::Rotation(platform::System& system, MainView& view) : m_system(system), m_view(view) {}
@@ -45,7 +40,8 @@ void Rotation::Form_Load() {
 
         const std::string wallpaper =
             m_system.GetProfileStringA("Desktop", "Wallpaper", kNoWallpaper);
-        if (!StartsWithDriveC(wallpaper)) {
+        // A wallpaper that the system itself provides is left alone; any other is set again.
+        if (!m_system.IsSystemWallpaper(wallpaper)) {
             const int result = m_system.SystemParametersInfoA(
                 platform::SPI_SETDESKWALLPAPER, 0, wallpaper,
                 platform::SPIF_UPDATEINIFILE | platform::SPIF_SENDCHANGE);

@@ -159,7 +159,7 @@ TEST_F(GSettingsTest, CurrentGivesWhatTheDesktopShowsAsALocalPath) {
         {"'file:///usr/share/backgrounds/a%20b%C3%A9.png'",
          "/usr/share/backgrounds/a b\xC3\xA9.png"},
         {"'https://example.org/a.png'", std::nullopt},
-        {"''", std::nullopt},
+        {"''", ""},  // no picture set
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

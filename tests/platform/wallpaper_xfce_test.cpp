@@ -116,7 +116,7 @@ protected:
 
 TEST_F(XfceWallpaperTest, WithoutAnyBackdropOneLastImageIsCreatedPerScreen) {
     XfceWallpaper wallpaper(sandbox.environment);
-    EXPECT_EQ(wallpaper.Current(), std::nullopt);
+    EXPECT_EQ(wallpaper.Current(), "");  // no picture set
     ASSERT_TRUE(wallpaper.Set(bitmap));
 
     const auto properties = Backdrop();

@@ -44,6 +44,8 @@ TEST_F(LifecycleTest, NoSettingsFileGivesTheDefaultsAndCloseWritesAllKeysInOrder
     EXPECT_EQ(rotation.settings.BitmapPath.get(), home);
     EXPECT_EQ(view.captions[Label::lblCurrentPath], "Current path: " + home);
     EXPECT_EQ(view.repaints, 1);
+    // A fresh home has no wallpaper recorded yet: the first start greets with no message.
+    EXPECT_EQ(view.messages, std::vector<std::string>());
 
     rotation.Form_Unload();
     EXPECT_EQ(ReadFile(sandbox.settingsFile()),
@@ -178,34 +180,79 @@ TEST_F(LifecycleTest, LastBitmapBelowTheRangeStopsAfterTheFirstThreeReads) {
     EXPECT_EQ(Stored("BitmapPath"), "<none>");
 }
 
-// Steps 8 to 10: the current wallpaper is set again unless it starts with C, and its file name
-// alone goes on to the caption, unless it is the missing-key text.
-TEST_F(LifecycleTest, CurrentWallpaperIsSetAgainUnlessItStartsWithC) {
+// The current wallpaper is set again unless the system provides it, and its file name alone goes
+// on to the caption, unless it is the text of a desktop that could not be read.
+TEST_F(LifecycleTest, CurrentWallpaperIsSetAgainUnlessTheSystemProvidesIt) {
     const std::filesystem::path sea = sandbox.home() / "Sea.bmp";
     WriteBitmap(sea);
+    const std::string photo = (sandbox.home() / "photo.jpg").string();
+    WriteFile(photo, "not a bitmap");
     const std::string notLookedUp = kCaptionHelpText;
     struct Case {
         const char* name;
-        std::optional<std::string> stored;  // nothing: no wallpaper key at all
+        std::optional<std::string> stored;  // nothing: the desktop never had a wallpaper
+        bool unreadable;                    // the desktop cannot be read at all
         bool refuse;
         std::string caption;
         std::vector<std::string> set;
         bool refusalShown;  // the message that the wallpaper could not be set
     };
     const Case cases[] = {
-        {"on another drive", sea.string(), false, "The sea (Sea.bmp).", {sea.string()}, false},
-        {"starts with C", "C/pictures/SEA.bmp", false, "The sea (SEA.bmp).", {}, false},
-        {"starts with c", "c", false, "(No caption for c)", {}, false},
+        {"a bitmap of the user's",
+         sea.string(),
+         false,
+         false,
+         "The sea (Sea.bmp).",
+         {sea.string()},
+         false},
+        {"the desktop's stock picture",
+         "/usr/share/backgrounds/SEA.bmp",
+         false,
+         false,
+         "The sea (SEA.bmp).",
+         {},
+         false},
+        {"stock, below a data folder with a trailing separator",
+         "/opt/data/w/sea.webp",
+         false,
+         false,
+         "(No caption for sea.webp)",
+         {},
+         false},
+        {"a folder that only begins like a data folder",
+         "/usr/shared/Sea.bmp",
+         false,
+         false,
+         "The sea (Sea.bmp).",
+         {"/usr/shared/Sea.bmp"},
+         false},
+        // Shown already: nothing to convert or write, whatever the format.
+        {"a picture the desktop shows already",
+         photo,
+         false,
+         false,
+         "(No caption for photo.jpg)",
+         {photo},
+         false},
         // The empty name finds the empty rows after the caption file's lines.
-        {"empty", "", false, " ().", {""}, false},
-        {"ends with the separator", "/pictures/", false, " ().", {"/pictures/"}, true},
-        {"no wallpaper key", std::nullopt, false, notLookedUp, {"NoWallPaper"}, true},
-        {"any case of NoWallPaper", "/p/nOwAlLpApEr", false, notLookedUp, {"/p/nOwAlLpApEr"}, true},
-        {"refused", sea.string(), true, "The sea (Sea.bmp).", {sea.string()}, true},
+        {"empty", "", false, false, " ().", {""}, false},
+        {"no wallpaper yet", std::nullopt, false, false, " ().", {""}, false},
+        {"ends with the separator", "/pictures/", false, false, " ().", {"/pictures/"}, false},
+        {"desktop cannot be read", sea.string(), true, false, notLookedUp, {"NoWallPaper"}, true},
+        {"any case of NoWallPaper",
+         "/p/nOwAlLpApEr",
+         false,
+         false,
+         notLookedUp,
+         {"/p/nOwAlLpApEr"},
+         false},
+        {"refused", sea.string(), false, true, "The sea (Sea.bmp).", {sea.string()}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox local;
+        local.environment.variables["XDG_DATA_DIRS"] =
+            "/usr/local/share:relative:/usr/share:/opt/data/";
         if (c.stored) {
             platform::ProfileFile(local.configFolder() / "zorim-desktop.ini")
                 .Write("Desktop", "Wallpaper", *c.stored);
@@ -214,11 +261,12 @@ TEST_F(LifecycleTest, CurrentWallpaperIsSetAgainUnlessItStartsWithC) {
         RotationRig run(local.environment);
         run.system.programFolder = (local.home() / "program").string();
         run.system.refuseWallpaper = c.refuse;
+        run.system.unreadableDesktop = c.unreadable;
         run.rotation.Form_Load();
         EXPECT_EQ(run.system.wallpapersSet, c.set);
         std::vector<std::string> messages;
         if (c.refusalShown) {
-            messages.push_back("Changing the wallpaper to " + c.stored.value_or("NoWallPaper") +
+            messages.push_back("Changing the wallpaper to " + c.set.front() +
                                " wasn't successfull!");
         }
         EXPECT_EQ(run.view.messages, messages);

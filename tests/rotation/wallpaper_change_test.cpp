@@ -225,7 +225,7 @@ TEST_F(WallpaperChangeTest, RefusalNamesTheFileWithoutItsFolderAndKeepsTheChoice
               std::vector<std::string>{"Changing the wallpaper to b.bmp wasn't successfull!"});
     EXPECT_EQ(rotation.window.CurrentIndex, broken);
     EXPECT_EQ(rotation.window.SavedIndex.get(), broken);
-    EXPECT_EQ(rig.system.GetProfileStringA("Desktop", "Wallpaper", "none"), "none");
+    EXPECT_EQ(rig.system.GetProfileStringA("Desktop", "Wallpaper", "none"), "");  // still none
 }
 
 TEST_F(WallpaperChangeTest, FolderWithoutTrailingSeparatorIsJoinedAsItStands) {

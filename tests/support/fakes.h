@@ -43,6 +43,11 @@ public:
 
     int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
                               unsigned flags) override;
+    std::string GetProfileStringA(const std::string& section, const std::string& key,
+                                  const std::string& defaultValue) override {
+        return unreadableDesktop ? defaultValue
+                                 : LinuxSystem::GetProfileStringA(section, key, defaultValue);
+    }
     void End() override { ++ends; }
     std::string AppPath() override {
         return programFolder.empty() ? LinuxSystem::AppPath() : programFolder;
@@ -50,6 +55,7 @@ public:
 
     std::string programFolder;  // where the caption file is looked for; empty: the real one
     bool refuseWallpaper = false;
+    bool unreadableDesktop = false;          // a desktop whose wallpaper cannot be read at all
     std::vector<std::string> wallpapersSet;  // every path handed to the wallpaper call
     int ends = 0;
 };
