@@ -30,6 +30,8 @@ public:
     void Form_Load();
 
     Rotation& rotation() { return m_rotation; }
+    // True once the window has closed and written the settings.
+    bool unloaded() const { return m_unloaded; }
 
     // The timer's event, once a minute. A tick that comes while a message box is open (its
     // event loop delivers the timer) waits until the handler that opened the box has returned,

@@ -3,6 +3,7 @@
 
 #include "frmMain.h"
 #include "platform/linux_system.h"
+#include "session_end.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -16,7 +17,11 @@ int main(int argc, char* argv[]) {
     LinuxSystem system(environment, std::move(wallpaper));
 
     zorim::app::frmMain window(system);
+    const zorim::app::SessionEnd sessionEnd(window);
     window.Form_Load();
+    // The session may have ended while the start-up waited on a message box: the window has
+    // closed and written the settings then, and is not shown again.
+    if (window.unloaded()) return 0;
     window.show();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     bool started() const { return m_pid > 0; }
     // Waits for the child to end by itself and gives its exit status (-1 when it did not exit).
     int Wait();
+    // Waits at most `limit` for the child to end by itself; nothing while it still runs then.
+    std::optional<int> WaitFor(std::chrono::milliseconds limit);
     pid_t pid() const { return m_pid; }
     // The first line the child wrote to descriptor 3, without its line end; nothing when the
     // child closed it first or wrote nothing for half a minute.

@@ -66,12 +66,12 @@ std::string ReadFile(const fs::path& path) {
 void WriteBitmap(const fs::path& path) {
     // 14-byte file header, 40-byte info header, two rows of two pixels padded to 8 bytes.
     static const unsigned char kBitmap[] = {
-        'B', 'M', 70, 0,   0,    0,    0, 0, 0,    0,    54, 0, 0, 0,  // file header
-        40,  0,   0,  0,   2,    0,    0, 0, 2,    0,    0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // info
-                                                                                          // header
-        16,  0,   0,  0,   0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0,
-        0,   255, 0,  255, 0,    0,    0,     // red, green
-        255, 0,   0,  255, 255,  255,  0, 0,  // blue, white
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                // file header
+        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,  // info
+                                                                       // header
+        16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255,
+        0, 0, 0,                         // red, green
+        255, 0, 0, 255, 255, 255, 0, 0,  // blue, white
     };
     WriteFile(path, std::string(reinterpret_cast<const char*>(kBitmap), sizeof kBitmap));
 }

@@ -1,0 +1,71 @@
+#include "session_end.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <csignal>
+
+namespace zorim::app {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// A signal may come at any point of the program, so its handler only writes a byte to this
+// pair of sockets; the event loop reads it and closes the window in its own time.
+int g_signalSockets[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+SessionEnd::SessionEnd(QWidget& window) : QObject(&window), m_window(window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSockets) ==
+        0) {
+        auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            char bytes[16];
+            while (::read(g_signalSockets[1], bytes, sizeof bytes) > 0) {
+            }
+            Close();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
+    }
+
+    // The session manager asks before the session ends; the answer is the same close.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { Close(); });
+}
+
+SessionEnd::~SessionEnd() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
+    for (int& socket : g_signalSockets) {
+        if (socket >= 0) ::close(socket);
+        socket = -1;
+    }
+}
+
+void SessionEnd::Close() {
+    m_window.close();
+    // A message box that is open keeps its own event loop running; every loop ends here, so
+    // that the program ends instead of waiting for a click that will never come.
+    QCoreApplication::exit(0);
+}
+
+}  // namespace zorim::app
