@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zorim need, when any is missing.
-# Usage: scripts/setup.sh [build|test|bench]   (test and bench include build)
+# Usage: scripts/setup.sh [build|test|bench]   (build: the program alone; test and bench include it)
 set -euo pipefail
 
 build_packages=(
@@ -33,8 +33,22 @@ if ((${#missing[@]} == 0)); then
     exit 0
 fi
 
+install=(apt-get install -y -q --no-install-recommends "${missing[@]}")
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+else
+    # Minimal systems and those with a root password have no sudo: say what root must run.
+    cat >&2 <<MESSAGE
+Zorim needs Debian packages that are not installed: ${missing[*]}
+Installing them needs root, and sudo is not available here. As root (for example after su -), run:
+    apt-get update && ${install[*]}
+then run this command again.
+MESSAGE
+    exit 1
+fi
+
 echo "Installing missing packages: ${missing[*]}"
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" "${install[@]}"
