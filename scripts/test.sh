@@ -19,4 +19,5 @@ for preset in ci asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs" --timeout 300 || status=1
 done
+tests/packaging/check.sh || status=1
 exit $status
