@@ -25,7 +25,7 @@ fail() {
 pass() { echo "ok: $*"; }
 
 echo "=== Debian package ==="
-scripts/package.sh "$work" >/dev/null
+scripts/package.sh "$work"
 deb=$(echo "$work"/zorim_*_amd64.deb)
 [[ -f "$deb" ]] || { echo "FAIL: scripts/package.sh made no zorim_*_amd64.deb" >&2; exit 1; }
 root=$work/root
