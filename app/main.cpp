@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "command_line.h"
 #include "frmMain.h"
 #include "platform/linux_system.h"
 #include "session_end.h"
 
 int main(int argc, char* argv[]) {
+    if (const auto status = zorim::app::HandleCommandLine(argc, argv)) return *status;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorim"));
     QApplication::setDesktopFileName(QStringLiteral("zorim"));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zorim need, when any is missing.
-# Usage: scripts/setup.sh [build|test|bench]   (build: the program alone; test and bench include it)
+# Usage: scripts/setup.sh [build|package|test|bench]   (each includes build; test and bench include
+# package)
 set -euo pipefail
 
 build_packages=(
@@ -14,14 +15,18 @@ test_packages=(
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils imagemagick
 )
+# Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
+# with it), lintian, the desktop entry's and AppStream's validators, and man.
+package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
     build) ;;
-    test) wanted+=("${test_packages[@]}") ;;
-    bench) wanted+=("${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
+    package) wanted+=("${package_packages[@]}") ;;
+    test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+    bench) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 [build|package|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

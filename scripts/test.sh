@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in the CI build (warnings are
-# errors) and in an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# errors) and in an AddressSanitizer + UndefinedBehaviorSanitizer build. Last, it builds the
+# Debian package and checks it as a user's system gets it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +20,5 @@ for preset in ci asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs" --timeout 300 || status=1
 done
+tests/packaging/check.sh || status=1
 exit $status
