@@ -13,6 +13,7 @@ test_packages=(
     libgtest-dev
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils imagemagick
+    clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
 
