@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <QFile>
 #include <QImageReader>
+
+#include "files.h"
 
 namespace zorim::platform {
 
@@ -133,26 +136,43 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
     return {Decoded::Done, std::move(image)};
 }
 
+// False when the header claims more pixels than a bitmap may have. A file too short or too odd
+// to tell is left to the decoders, which refuse what they cannot read.
+bool WithinPixelLimit(int fd) {
+    unsigned char header[26];
+    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        header[0] != 'B' || header[1] != 'M') {
+        return true;
+    }
+    constexpr std::uint32_t kCoreHeaderSize = 12;  // the oldest header: 16-bit sizes
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    if (Le32(header + 14) == kCoreHeaderSize) {
+        width = Le16(header + 18);
+        height = Le16(header + 20);
+    } else {
+        width = static_cast<std::int32_t>(Le32(header + 18));
+        height = static_cast<std::int32_t>(Le32(header + 22));
+    }
+    return std::abs(width) * std::abs(height) <= kMaxBitmapPixels;
+}
+
 }  // namespace
 
 std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    Decoded plain = ReadPlainBitmap(fd, cover);
-    if (plain.state != Decoded::NotPlain) {
-        ::close(fd);
-        if (plain.state == Decoded::Broken) return std::nullopt;
-        return std::move(plain.image);
-    }
-    ::lseek(fd, 0, SEEK_SET);
+    const RegularFile file(path);
+    if (!file.open() || !WithinPixelLimit(file.fd())) return std::nullopt;
+    Decoded plain = ReadPlainBitmap(file.fd(), cover);
+    if (plain.state == Decoded::Broken) return std::nullopt;
+    if (plain.state == Decoded::Done) return std::move(plain.image);
+    ::lseek(file.fd(), 0, SEEK_SET);
     // Reading from the open file, not from a copy of its bytes in memory, keeps the peak memory
     // of a large bitmap at the size of the decoded image.
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    QFile device;
+    if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         return std::nullopt;
     }
-    QImageReader reader(&file, "bmp");
+    QImageReader reader(&device, "bmp");
     reader.setDecideFormatFromContent(false);
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
@@ -160,10 +180,28 @@ std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover) {
 }
 
 QImage ScaleToCover(const QImage& image, int width, int height) {
+    if (image.isNull() || width <= 0 || height <= 0) return {};
     if (image.width() == width && image.height() == height) return image;
-    const QImage scaled =
-        image.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return scaled.copy((scaled.width() - width) / 2, (scaled.height() - height) / 2, width, height);
+    // The part that shows has the screen's proportions and is as large as the picture allows,
+    // around its centre. Scaling the whole picture first would make a 32768 x 1 picture 1080
+    // rows high and 35 million pixels wide before the cut.
+    const std::int64_t pictureWidth = image.width();
+    const std::int64_t pictureHeight = image.height();
+    std::int64_t partWidth = pictureWidth;
+    std::int64_t partHeight = pictureHeight;
+    if (pictureWidth * height > pictureHeight * width) {
+        partWidth = std::clamp<std::int64_t>((pictureHeight * width + height / 2) / height, 1,
+                                             pictureWidth);
+    } else {
+        partHeight =
+            std::clamp<std::int64_t>((pictureWidth * height + width / 2) / width, 1, pictureHeight);
+    }
+    const QRect part(static_cast<int>((pictureWidth - partWidth) / 2),
+                     static_cast<int>((pictureHeight - partHeight) / 2),
+                     static_cast<int>(partWidth), static_cast<int>(partHeight));
+    const QImage shown = part.size() == image.size() ? image : image.copy(part);
+    if (shown.isNull()) return {};
+    return shown.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace zorim::platform

@@ -1,20 +1,30 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace zorim::platform {
 
+// The most pixels a bitmap may have: as many as a 16K screen shows (15360 x 8640, about 133
+// million). A larger one is refused from its header, before any pixel is read, so that a file that
+// claims a vast size (a sparse file of a few kilobytes on disk may) cannot take gigabytes of
+// memory or minutes of reading.
+constexpr std::int64_t kMaxBitmapPixels = std::int64_t{15360} * 8640;
+
 // Decodes a Windows bitmap. The path is handed to the system as bytes, so names that are not
 // valid UTF-8 open as well as any other. Nothing for a missing file or one that is no readable
-// bitmap. With `cover` given, a picture at least twice as large in both directions may come
-// back shrunk by a whole factor (each pixel the average of a square of pixels), never below that
-// size: it still covers `cover` and costs a fraction of the memory.
+// bitmap, for one that is no regular file (a named pipe is never waited on), and for one of more
+// than kMaxBitmapPixels pixels. With `cover` given, a picture at least twice as large in both
+// directions may come back shrunk by a whole factor (each pixel the average of a square of pixels),
+// never below that size: it still covers `cover` and costs a fraction of the memory.
 std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover = {});
 
 // The image scaled, keeping its proportions, until it covers the whole width x height, and cut
-// to that size around its centre: the picture fills the screen and nothing is stretched.
+// to that size around its centre: the picture fills the screen and nothing is stretched. Only
+// the part that shows is scaled, so the work and the memory are those of the result, whatever
+// the picture's shape. A null image when the result could not be made.
 QImage ScaleToCover(const QImage& image, int width, int height);
 
 }  // namespace zorim::platform

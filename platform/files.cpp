@@ -96,6 +96,42 @@ void TextFile::Close() {
     m_begin = m_end = 0;
 }
 
+RegularFile::RegularFile(const fs::path& path) {
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (m_fd < 0) {
+        m_error = errno;
+        m_state = m_error == ENOENT || m_error == ENOTDIR ? State::Missing : State::Unreadable;
+        return;
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_folder = S_ISDIR(info.st_mode);
+        ::close(m_fd);
+        m_fd = -1;
+        m_state = State::NotRegular;
+        return;
+    }
+    // Reads of a regular file never wait anyway; the flag only kept the open from waiting.
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    m_size = static_cast<std::uint64_t>(info.st_size);
+    m_state = State::Open;
+}
+
+RegularFile::~RegularFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+std::string RegularFile::Problem() const {
+    switch (m_state) {
+        case State::Open: return {};
+        case State::Missing: return "it does not exist";
+        case State::NotRegular:
+            return m_folder ? "it is a folder, not a file" : "it is not a regular file";
+        case State::Unreadable: return std::strerror(m_error);
+    }
+    return {};
+}
+
 fs::path ProgramFolder() {
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,6 +39,42 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_begin = 0;  // the unread bytes are m_buffer[m_begin, m_end)
     std::size_t m_end = 0;
+};
+
+// A file opened for reading only when it is a regular file. It is opened without waiting, so that
+// a named pipe in its place cannot hold the program up, and a pipe, a device or a folder is
+// refused rather than read: none of them is a settings file or a picture, and reading one can
+// block for ever or never end (/dev/zero).
+class RegularFile {
+public:
+    enum class State {
+        Open,        // a regular file, ready to be read
+        Missing,     // nothing at that path (or a folder of it is missing)
+        NotRegular,  // a folder, a pipe, a device or a socket
+        Unreadable,  // it exists but cannot be opened: see error()
+    };
+
+    explicit RegularFile(const std::filesystem::path& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    State state() const { return m_state; }
+    bool open() const { return m_state == State::Open; }
+    int fd() const { return m_fd; }
+    // The size the file had when it was opened.
+    std::uint64_t size() const { return m_size; }
+    // The errno of a failed open (Missing or Unreadable).
+    int error() const { return m_error; }
+    // Why the file cannot be read, for the user; empty when it is open.
+    std::string Problem() const;
+
+private:
+    int m_fd = -1;
+    State m_state = State::Missing;
+    std::uint64_t m_size = 0;
+    int m_error = 0;
+    bool m_folder = false;
 };
 
 // The folder that holds the running program, without a trailing separator.

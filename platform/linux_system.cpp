@@ -7,7 +7,7 @@
 #include <fstream>
 #include <optional>
 
-#include "profile_file.h"
+#include "files.h"
 #include "text.h"
 
 namespace zorim::platform {
@@ -18,6 +18,8 @@ namespace {
 
 // XDG_PICTURES_DIR="$HOME/Pictures" as xdg-user-dirs writes it; only "$HOME" is expanded there.
 std::optional<fs::path> ConfiguredPicturesFolder(const fs::path& userDirs, const fs::path& home) {
+    // A pipe or a device in the file's place would hold up the start or never end.
+    if (!RegularFile(userDirs).open()) return std::nullopt;
     std::ifstream in(userDirs);
     const std::string prefix = "XDG_PICTURES_DIR=\"";
     for (std::string line; std::getline(in, line);) {
@@ -41,17 +43,27 @@ fs::path LinuxSystem::ProfilePath(const std::string& file) const {
     return ResolveIgnoringCase(fs::path(ConfigFolder(m_environment)) / path);
 }
 
+ProfileFile LinuxSystem::ProfileForReading(const std::string& file) {
+    ProfileFile profile(ProfilePath(file));
+    const std::string problem = profile.ReadProblem();
+    if (!problem.empty() && m_reportedUnreadable.insert(profile.path().string()).second) {
+        std::fprintf(stderr, "zorim: cannot read %s (%s); using the defaults instead\n",
+                     profile.path().c_str(), problem.c_str());
+    }
+    return profile;
+}
+
 std::int32_t LinuxSystem::GetPrivateProfileIntA(const std::string& section, const std::string& key,
                                                 std::int32_t defaultValue,
                                                 const std::string& file) {
-    return ProfileFile(ProfilePath(file)).ReadInt(section, key, defaultValue);
+    return ProfileForReading(file).ReadInt(section, key, defaultValue);
 }
 
 std::string LinuxSystem::GetPrivateProfileStringA(const std::string& section,
                                                   const std::string& key,
                                                   const std::string& defaultValue,
                                                   const std::string& file) {
-    return ProfileFile(ProfilePath(file)).Read(section, key).value_or(defaultValue);
+    return ProfileForReading(file).Read(section, key).value_or(defaultValue);
 }
 
 ProfileWriteResult LinuxSystem::WritePrivateProfileStrings(

@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <random>
+#include <set>
+#include <string>
 
 #include "directory_search.h"
+#include "profile_file.h"
 #include "system.h"
 #include "wallpaper.h"
 
@@ -43,10 +46,15 @@ public:
     std::filesystem::path ProfilePath(const std::string& file) const;
 
 private:
+    // The profile file named `file`, for reading; one that cannot be read is said once on
+    // standard error and then reads as a missing file, so that the defaults apply.
+    ProfileFile ProfileForReading(const std::string& file);
+
     Environment m_environment;
     std::unique_ptr<WallpaperBackend> m_wallpaper;
     DirectorySearch m_search;
     std::mt19937_64 m_random;
+    std::set<std::string> m_reportedUnreadable;
 };
 
 }  // namespace zorim::platform

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <vector>
 
+#include "files.h"
 #include "text.h"
 
 namespace zorim::platform {
@@ -19,10 +22,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::function<bool(const fs::path&)>& BeforeReplaceHook() {
-    static std::function<bool(const fs::path&)> hook;
+std::function<int(SaveStep)>& SaveHook() {
+    static std::function<int(SaveStep)> hook;
     return hook;
 }
+
+// Runs the test seam before a step of a save: false, with errno set, when it makes the step fail.
+bool StepAllowed(SaveStep step) {
+    if (!SaveHook()) return true;
+    const int error = SaveHook()(step);
+    if (error == 0) return true;
+    errno = error;
+    return false;
+}
+
+// A settings file is a few hundred bytes. The cap keeps a huge file, or one that grows while it
+// is read, from filling the memory; every line is bounded by it too.
+constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -111,13 +127,51 @@ std::string Quoted(std::string_view value) {
     return needsQuotes ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
-// The file's lines without their "\n"; a "\r" before it stays part of the line.
-std::vector<std::string> ReadLines(const fs::path& path, bool* exists = nullptr) {
-    std::ifstream in(path, std::ios::binary);
-    if (exists != nullptr) *exists = static_cast<bool>(in);
+// What a profile file holds: its lines without their "\n" (a "\r" before it stays part of the
+// line), or why it cannot be read. A missing file holds no lines and is no problem.
+struct Contents {
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+    bool exists = false;
+    std::string problem;  // empty when the file was read or is missing
+};
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        lines.emplace_back(text.substr(0, newline));
+        if (newline == std::string_view::npos) break;
+        text.remove_prefix(newline + 1);
+    }
     return lines;
+}
+
+Contents ReadContents(const fs::path& path) {
+    Contents contents;
+    const RegularFile file(path);
+    contents.exists = file.state() != RegularFile::State::Missing;
+    if (!file.open()) {
+        if (contents.exists) contents.problem = file.Problem();
+        return contents;
+    }
+    std::string text;
+    char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(file.fd(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            contents.problem = std::strerror(errno);
+            return contents;
+        }
+        if (count == 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.size() > kMaxFileBytes) {
+            contents.problem = "it is larger than 1 MiB, too large for a settings file";
+            return contents;
+        }
+    }
+    contents.lines = SplitLines(text);
+    return contents;
 }
 
 // Where a key lives: the index of its section's header and of the key line itself.
@@ -163,6 +217,7 @@ fs::path WriteTarget(const fs::path& path) {
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
+        if (!StepAllowed(SaveStep::Write)) return false;
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) errno = ENOSPC;
@@ -177,13 +232,57 @@ std::string LastError() {
     return std::strerror(errno);
 }
 
+// The temporary file of a save is named after the profile file: "Zorim.INI.saving-" and six
+// characters of mkstemp.
+constexpr std::string_view kTemporaryMark = ".saving-";
+
+bool IsRandomPart(std::string_view text) {
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+// Whether a file beside the profile file is a temporary file of one of our saves. Earlier
+// versions named it "Zorim.INI." and six characters; a name of that shape counts only while it
+// is empty, as a kill left it, since a user may keep "Zorim.INI.backup".
+bool IsTemporaryOf(std::string_view name, std::string_view fileName, std::uintmax_t size) {
+    if (name.substr(0, fileName.size()) != fileName) return false;
+    name.remove_prefix(fileName.size());
+    if (name.substr(0, kTemporaryMark.size()) == kTemporaryMark) {
+        return IsRandomPart(name.substr(kTemporaryMark.size()));
+    }
+    return size == 0 && !name.empty() && name.front() == '.' && IsRandomPart(name.substr(1));
+}
+
+// A save that was killed leaves its temporary file behind. One that is a minute old is no
+// longer being written by anyone (a save takes milliseconds), so the next save removes it; a
+// younger one may belong to a save running at this moment and is left alone.
+void RemoveStaleTemporaries(const fs::path& path) {
+    std::error_code error;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string fileName = path.filename().string();
+    const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code entryError;
+        if (it->is_symlink(entryError) || !it->is_regular_file(entryError)) continue;
+        const std::uintmax_t size = it->file_size(entryError);
+        const auto modified = it->last_write_time(entryError);
+        if (entryError || modified > oldest ||
+            !IsTemporaryOf(it->path().filename().string(), fileName, size)) {
+            continue;
+        }
+        fs::remove(it->path(), entryError);
+    }
+}
+
 ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::string& text,
                                            ProfileFile::Durability durability) {
     std::error_code error;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
+    RemoveStaleTemporaries(path);
 
-    std::string pattern = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    std::string pattern = path.string() + std::string(kTemporaryMark) + "XXXXXX";
+    const int fd = StepAllowed(SaveStep::CreateTemporary) ? ::mkstemp(pattern.data()) : -1;
     if (fd < 0) return {LastError()};
     const fs::path temporary = pattern;
 
@@ -191,14 +290,15 @@ ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::stri
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     const bool synced = durability == ProfileFile::Durability::Synced;
     std::string reason;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, text) || (synced && ::fsync(fd) != 0)) {
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, text) ||
+        (synced && (!StepAllowed(SaveStep::Sync) || ::fsync(fd) != 0))) {
         reason = LastError();
     }
     if (::close(fd) != 0 && reason.empty()) reason = LastError();
-    if (reason.empty() && BeforeReplaceHook() && !BeforeReplaceHook()(temporary)) {
-        reason = "interrupted";
+    if (reason.empty() &&
+        (!StepAllowed(SaveStep::Rename) || ::rename(temporary.c_str(), path.c_str()) != 0)) {
+        reason = LastError();
     }
-    if (reason.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) reason = LastError();
     if (!reason.empty()) {
         ::unlink(temporary.c_str());
         return {reason};
@@ -210,6 +310,19 @@ ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::stri
         ::close(dir);
     }
     return {};
+}
+
+// Why the file may not be replaced, or nothing. A file without any write permission is kept as
+// the profile API on Windows keeps a read-only file, root or not: its owner made it so on
+// purpose.
+std::optional<std::string> ReplaceRefused(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return "the file is read-only";
+    }
+    return std::nullopt;
 }
 
 // Sets one key in the file's lines; false when it held the value already.
@@ -240,10 +353,14 @@ ProfileFile::ProfileFile(fs::path path, Durability durability)
     : m_path(std::move(path)), m_durability(durability) {}
 
 std::optional<std::string> ProfileFile::Read(std::string_view section, std::string_view key) const {
-    const auto lines = ReadLines(m_path);
+    const auto lines = ReadContents(m_path).lines;
     const Location at = Find(lines, section, key);
     if (!at.key) return std::nullopt;
     return ValueOf(lines[*at.key]);
+}
+
+std::string ProfileFile::ReadProblem() const {
+    return ReadContents(m_path).problem;
 }
 
 std::int32_t ProfileFile::ReadInt(std::string_view section, std::string_view key,
@@ -260,11 +377,11 @@ ProfileFile::WriteResult ProfileFile::Write(std::string_view section, std::strin
 ProfileFile::WriteResult ProfileFile::Write(std::string_view section,
                                             const std::vector<Entry>& entries) const {
     const fs::path target = WriteTarget(m_path);
-    bool exists = false;
-    auto lines = ReadLines(target, &exists);
-    if (std::error_code error; exists != fs::exists(target, error)) {
-        return {"the file cannot be read"};
-    }
+    Contents contents = ReadContents(target);
+    // A file that cannot be read is never written over: whatever it is, it is not ours to lose.
+    if (!contents.problem.empty()) return {contents.problem};
+    if (auto refused = ReplaceRefused(target)) return {std::move(*refused)};
+    auto& lines = contents.lines;
 
     bool changed = false;
     for (const auto& [key, value] : entries)
@@ -291,8 +408,8 @@ std::int32_t ParseProfileInt(std::string_view text) {
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-void SetBeforeReplaceHookForTesting(std::function<bool(const fs::path&)> hook) {
-    BeforeReplaceHook() = std::move(hook);
+void SetSaveHookForTesting(std::function<int(SaveStep)> hook) {
+    SaveHook() = std::move(hook);
 }
 
 }  // namespace zorim::platform

@@ -40,8 +40,12 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
-    // The key's value, or nothing when the file, the section or the key is missing.
+    // The key's value, or nothing when the file, the section or the key is missing. A file that
+    // cannot be read as a profile (a folder, a pipe, a device, one larger than 1 MiB, one
+    // without read permission) reads as a missing one.
     std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+    // Why the file cannot be read as a profile, for the user; empty when it reads or is missing.
+    std::string ReadProblem() const;
 
     // The key read as an integer (see ParseProfileInt), or the default when it is missing.
     std::int32_t ReadInt(std::string_view section, std::string_view key,
@@ -51,7 +55,8 @@ public:
     // section, or adds the section at the end of the file; a key that already holds the value
     // leaves the file untouched. The new file is written beside the
     // old one, flushed to disk and renamed over it, so a crash or a full disk leaves the old
-    // file whole. False when the file could not be written.
+    // file whole. Fails, with the reason, when the file could not be written, and is refused
+    // when the file cannot be read (see Read) or has no write permission.
     WriteResult Write(std::string_view section, std::string_view key, std::string_view value) const;
     // Sets every key of the section as Write does, in one replacement of the file: afterwards
     // the file holds all of the new values or, when the write failed, none of them.
@@ -67,9 +72,12 @@ private:
 // stops at the 32-bit limit rather than wrapping into a small, wrong value.
 std::int32_t ParseProfileInt(std::string_view text);
 
-// Test seam: called with the temporary file's path after it was written and flushed, just before
-// it is renamed over the profile file; returning false abandons the write there, as a crash
-// would.
-void SetBeforeReplaceHookForTesting(std::function<bool(const std::filesystem::path&)> hook);
+// The steps of replacing a profile file, in their order.
+enum class SaveStep { CreateTemporary, Write, Sync, Rename };
+
+// Test seam: called before each step of a save (before each write call, for Write). Returning an
+// errno value makes that step fail with it, as if the system had refused it; 0 lets it run. A
+// hook may also end the process there, as a kill would.
+void SetSaveHookForTesting(std::function<int(SaveStep)> hook);
 
 }  // namespace zorim::platform

@@ -1,6 +1,10 @@
 #include "wallpaper_builtin.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "files.h"
 
 namespace zorim::platform {
 
@@ -21,22 +25,27 @@ std::string BuiltinWallpaper::Describe() const {
 
 bool BuiltinWallpaper::Set(const std::string& path) {
     if (!path.empty() && !IsReadableBitmap(path)) return false;
-    return Record(path);
+    return Record(path).ok();
 }
 
 std::optional<std::string> BuiltinWallpaper::Current() {
+    if (const std::string problem = m_record.ReadProblem(); !problem.empty()) {
+        std::fprintf(stderr, "zorim: cannot read %s (%s); taking it as no wallpaper\n",
+                     m_record.path().c_str(), problem.c_str());
+    }
     // A desktop that never had a wallpaper holds none: the empty text.
     return m_record.Read(kSection, kKey).value_or("");
 }
 
-bool BuiltinWallpaper::Record(const std::string& path) {
-    return m_record.Write(kSection, kKey, path).ok();
+ProfileFile::WriteResult BuiltinWallpaper::Record(const std::string& path) {
+    return m_record.Write(kSection, kKey, path);
 }
 
 bool IsReadableBitmap(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    const RegularFile file(path);
     char magic[2] = {};
-    return in.read(magic, sizeof magic) && magic[0] == 'B' && magic[1] == 'M';
+    return file.open() && ::pread(file.fd(), magic, sizeof magic, 0) == sizeof magic &&
+           magic[0] == 'B' && magic[1] == 'M';
 }
 
 }  // namespace zorim::platform

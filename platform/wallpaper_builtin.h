@@ -19,7 +19,7 @@ public:
     std::optional<std::string> Current() override;
 
     // Stores the path without looking at the file.
-    bool Record(const std::string& path);
+    ProfileFile::WriteResult Record(const std::string& path);
 
     const std::filesystem::path& file() const { return m_record.path(); }
 

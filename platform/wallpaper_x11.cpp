@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -131,7 +132,12 @@ xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
     if (!layout) return XCB_NONE;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
-    const QImage image = ScaleToCover(picture, width, height);
+    QImage image = ScaleToCover(picture, width, height);
+    // A picture that could not be scaled (no memory for it) fails the set; it must never turn
+    // into a black screen reported as set.
+    if (image.isNull()) return XCB_NONE;
+    if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return XCB_NONE;
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     std::vector<xcb_void_cookie_t> cookies;
@@ -275,7 +281,15 @@ bool X11Wallpaper::Set(const std::string& path) {
         // Nobody should keep pixmaps that are not shown: freeing their owner frees them all.
         Check(display.c, xcb_kill_client_checked(display.c, pixmaps.front()));
     }
-    return ok && m_record.Record(path);
+    if (!ok) return false;
+    // The screen shows the picture: the set succeeded. The record only lets a later start give
+    // the path back, so a record that cannot be written (a read-only settings folder) is said
+    // on its own and does not turn the set into a failure.
+    if (const auto recorded = m_record.Record(path); !recorded) {
+        std::fprintf(stderr, "zorim: the wallpaper is set, but could not be recorded in %s: %s\n",
+                     m_record.file().c_str(), recorded.reason.c_str());
+    }
+    return true;
 }
 
 std::optional<std::string> X11Wallpaper::Current() {

@@ -14,6 +14,7 @@ test_packages=(
     libgtest-dev
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils imagemagick
+    clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
 # with it), lintian, the desktop entry's and AppStream's validators, and man.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QImage>
+#include <chrono>
 
 #include "platform/bitmap_image.h"
+#include "platform/wallpaper_builtin.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
 namespace zorim::platform {
@@ -100,6 +105,94 @@ TEST(BitmapImageTest, OtherBitmapsGoToTheGeneralReaderAndBrokenOnesAreRefused) {
     WriteFile(truncated, BitmapBytes(Picture(64, 64), 24, false).substr(0, 200));
     EXPECT_FALSE(LoadBitmapImage(truncated.string()).has_value());
     EXPECT_FALSE(LoadBitmapImage((dir.path() / "missing.bmp").string()).has_value());
+}
+
+// A header that claims the size, followed by nothing: the file is extended to its full length
+// without a block on disk, as a sparse file a few kilobytes large can claim gigabytes.
+void WriteSparseBitmap(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                       int infoSize = 40, int bitsPerPixel = 24) {
+    std::string out = "BM";
+    const std::uint64_t stride = (std::uint64_t{width} * 3 + 3) & ~std::uint64_t{3};
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, static_cast<std::uint32_t>(14 + infoSize), 4);
+    PutLe(out, static_cast<std::uint32_t>(infoSize), 4);
+    if (infoSize == 12) {
+        PutLe(out, width, 2);
+        PutLe(out, height, 2);
+        PutLe(out, 1, 2);
+        PutLe(out, static_cast<std::uint32_t>(bitsPerPixel), 2);
+    } else {
+        PutLe(out, width, 4);
+        PutLe(out, height, 4);
+        PutLe(out, 1, 2);
+        PutLe(out, static_cast<std::uint32_t>(bitsPerPixel), 2);
+        out.resize(14 + static_cast<std::size_t>(infoSize), '\0');
+    }
+    WriteFile(path, out);
+    std::filesystem::resize_file(path, out.size() + stride * height);
+}
+
+// Refused from the header, at once: decoding such a file took gigabytes and most of a minute.
+TEST(BitmapImageTest, BitmapsOfMorePixelsThanA16KScreenAreRefusedBeforeReading) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        int infoSize, bitsPerPixel;
+    };
+    const Case cases[] = {
+        {"32768 x 32768, 24 bits", 32768, 32768, 40, 24},
+        {"one column past a 16K screen", 15361, 8640, 40, 24},
+        {"palette, for the general reader", 30000, 30000, 40, 8},
+        {"the oldest header", 65535, 65535, 12, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.path() / "huge.bmp";
+        WriteSparseBitmap(path, c.width, c.height, c.infoSize, c.bitsPerPixel);
+        const auto result = test::RunInChild(std::chrono::seconds(5), [&] {
+            return LoadBitmapImage(path.string(), QSize(1920, 1080)).has_value() ? 1 : 0;
+        });
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST(BitmapImageTest, ANamedPipeCalledABitmapIsNotWaitedOn) {
+    TempDir dir;
+    const auto pipe = dir.path() / "x.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const auto result = test::RunInChild(std::chrono::seconds(5), [&] {
+        return LoadBitmapImage(pipe.string()) || IsReadableBitmap(pipe.string()) ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The result is the screen's size, made from the part of the picture that shows, whatever the
+// picture's shape: a 32768 x 1 picture scaled whole first asked for 72 GiB.
+TEST(BitmapImageTest, ScaleToCoverMakesOnlyTheScreenAndShowsThePicturesCentre) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{32768, 1}, Case{1, 32768}, Case{32768, 16}, Case{3, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        QImage picture(c.width, c.height, QImage::Format_RGB32);
+        picture.fill(qRgb(255, 0, 0));
+        // The two middle pixels of the long side are green: they are what shows.
+        for (int i : {0, 1}) {
+            if (c.width > c.height) {
+                for (int y = 0; y < c.height; ++y)
+                    picture.setPixel((c.width - 2) / 2 + i, y, qRgb(0, 255, 0));
+            } else {
+                for (int x = 0; x < c.width; ++x)
+                    picture.setPixel(x, (c.height - 2) / 2 + i, qRgb(0, 255, 0));
+            }
+        }
+        const QImage cover = ScaleToCover(picture, 1920, 1080);
+        ASSERT_EQ(cover.size(), QSize(1920, 1080));
+        EXPECT_EQ(cover.pixel(960, 540), qRgb(0, 255, 0));
+    }
+    EXPECT_TRUE(ScaleToCover(QImage(), 1920, 1080).isNull());
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 
 #include "platform/profile_file.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
 namespace zorim::platform {
@@ -146,17 +152,146 @@ TEST_F(ProfileFileTest, WritingTheStoredValueAgainLeavesTheFileAlone) {
     EXPECT_EQ(inode(), before);
 }
 
-TEST_F(ProfileFileTest, InterruptedWriteLeavesTheOldFileWhole) {
-    WriteFile(file, "[Settings]\nBitmapPath=/old/\n");
-    SetBeforeReplaceHookForTesting([](const std::filesystem::path&) { return false; });
-    EXPECT_FALSE(profile.Write("Settings", "BitmapPath", "/new/"));
-    SetBeforeReplaceHookForTesting(nullptr);
+// The folder's entries other than the profile file itself.
+std::vector<std::string> OtherEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename() != "Zorim.INI") names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
-    EXPECT_EQ(ReadFile(file), "[Settings]\nBitmapPath=/old/\n");
-    // No temporary file is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1);
+// Sets the save hook for the life of the object.
+struct SaveHook {
+    explicit SaveHook(std::function<int(SaveStep)> hook) { SetSaveHookForTesting(std::move(hook)); }
+    ~SaveHook() { SetSaveHookForTesting(nullptr); }
+};
+
+constexpr const char* kOld = "[Settings]\nBitmapPath=/old/\nRandomChange=0\n";
+constexpr const char* kNew = "[Settings]\nBitmapPath=/new/\nRandomChange=-1\n";
+const std::vector<ProfileFile::Entry> kNewEntries = {{"BitmapPath", "/new/"},
+                                                     {"RandomChange", "-1"}};
+
+TEST_F(ProfileFileTest, AFailedStepOfTheSaveKeepsTheOldFileAndSaysWhy) {
+    struct Case {
+        SaveStep step;
+        int error;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {SaveStep::CreateTemporary, EACCES, "Permission denied"},
+        {SaveStep::Write, ENOSPC, "No space left on device"},
+        {SaveStep::Sync, EIO, "Input/output error"},
+        {SaveStep::Rename, EXDEV, "Invalid cross-device link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteFile(file, kOld);
+        const SaveHook hook([&c](SaveStep step) { return step == c.step ? c.error : 0; });
+        EXPECT_EQ(profile.Write("Settings", kNewEntries).reason, c.reason);
+        EXPECT_EQ(ReadFile(file), kOld);
+        EXPECT_EQ(OtherEntries(dir.path()), std::vector<std::string>{});  // no temporary left
+    }
+}
+
+TEST_F(ProfileFileTest, AKilledSaveLeavesTheOldFileAndItsLeftoverGoesAtTheNextSave) {
+    for (const SaveStep at :
+         {SaveStep::CreateTemporary, SaveStep::Write, SaveStep::Sync, SaveStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        WriteFile(file, kOld);
+        const auto ended = test::RunInChild(std::chrono::seconds(10), [&] {
+            SetSaveHookForTesting([at](SaveStep step) {
+                if (step == at) ::_exit(9);  // killed here
+                return 0;
+            });
+            profile.Write("Settings", kNewEntries);
+            return 0;
+        });
+        ASSERT_EQ(ended, 9);
+        EXPECT_EQ(ReadFile(file), kOld);
+    }
+    // Kills after the temporary file was made left three of them: young ones may belong to a save
+    // running now and stay; one a minute old is a leftover and goes.
+    auto leftovers = OtherEntries(dir.path());
+    ASSERT_EQ(leftovers.size(), 3u);
+    WriteFile(dir.path() / "Zorim.INI.backup", "kept: the user's own");
+    WriteFile(dir.path() / "Other.INI.saving-Ab3xZ9", "kept: another file's");
+    WriteFile(dir.path() / "Zorim.INI.Xy7Qk2", "");  // left by an earlier version
+    const auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+    for (const std::string& name :
+         {leftovers[0], std::string("Zorim.INI.backup"), std::string("Other.INI.saving-Ab3xZ9"),
+          std::string("Zorim.INI.Xy7Qk2")}) {
+        std::filesystem::last_write_time(dir.path() / name, aged);
+    }
+
+    ASSERT_TRUE(profile.Write("Settings", kNewEntries));
+    EXPECT_EQ(ReadFile(file), kNew);
+    leftovers.erase(leftovers.begin());
+    leftovers.insert(leftovers.begin(), {"Other.INI.saving-Ab3xZ9", "Zorim.INI.backup"});
+    std::sort(leftovers.begin(), leftovers.end());
+    EXPECT_EQ(OtherEntries(dir.path()), leftovers);
+}
+
+// A settings file that is no regular file is neither read (it could block for ever or never
+// end) nor written over; it reads as a missing file and a write says why it was refused.
+TEST_F(ProfileFileTest, SpecialFilesAreNeitherReadNorWrittenOver) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"named pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); },
+         "it is not a regular file"},
+        {"link to a pipe",
+         [this](const fs::path& p) {
+             ::mkfifo((dir.path() / "pipe").c_str(), 0644);
+             fs::create_symlink(dir.path() / "pipe", p);
+         },
+         "it is not a regular file"},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "it is not a regular file"},
+        {"link to /dev/full", [](const fs::path& p) { fs::create_symlink("/dev/full", p); },
+         "it is not a regular file"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); },
+         "it is a folder, not a file"},
+        {"larger than 1 MiB",
+         [](const fs::path& p) {
+             WriteFile(p, "[Settings]\nBitmapPath=/x/\n" + std::string(1024 * 1024, ';'));
+         },
+         "it is larger than 1 MiB, too large for a settings file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir local;
+        const fs::path path = local.path() / "Zorim.INI";
+        c.make(path);
+        const auto type = fs::symlink_status(path).type();
+        const ProfileFile special(path);
+        // Bounded: a read that waits on the pipe or reads /dev/zero to its end never returns.
+        const auto ended = test::RunInChild(std::chrono::seconds(5), [&] {
+            return special.Read("Settings", "BitmapPath").has_value() ? 1 : 0;
+        });
+        ASSERT_EQ(ended, 0);
+
+        EXPECT_EQ(special.Read("Settings", "BitmapPath"), std::nullopt);
+        EXPECT_EQ(special.ReadProblem(), c.reason);
+        EXPECT_EQ(special.Write("Settings", "BitmapPath", "/new/").reason, c.reason);
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+    }
+    EXPECT_EQ(ProfileFile(dir.path() / "missing.ini").ReadProblem(), "");
+}
+
+TEST_F(ProfileFileTest, AReadOnlyFileIsNotReplaced) {
+    WriteFile(file, kOld);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    EXPECT_EQ(profile.Write("Settings", kNewEntries).reason, "the file is read-only");
+    EXPECT_EQ(ReadFile(file), kOld);
+    EXPECT_EQ(profile.Read("Settings", "BitmapPath"), "/old/");
 }
 
 TEST_F(ProfileFileTest, WritesThroughALinkAndKeepsPermissions) {

@@ -146,6 +146,19 @@ TEST_F(X11WallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
     EXPECT_EQ(wallpaper.Current(), bitmap);
 }
 
+// The screen shows the bitmap, so the set succeeded: a record that cannot be written (here a
+// folder stands in its place) is said on standard error, not reported as a failed set.
+TEST_F(X11WallpaperTest, ARecordThatCannotBeWrittenDoesNotFailTheSet) {
+    fs::create_directories(sandbox.configFolder() / "zorim-desktop.ini");
+    X11Wallpaper wallpaper(sandbox.environment);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(wallpaper.Set(bitmap));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be recorded"), std::string::npos) << said;
+    ExpectSeaBitmapOn(screen->root);
+    EXPECT_EQ(wallpaper.Current(), "");  // an unreadable record holds no wallpaper
+}
+
 TEST_F(X11WallpaperTest, AwkwardNamesComeBackExactlyAndRunNothing) {
     // A fresh backend reads it back: the path must outlive the object that set it.
     X11Wallpaper wallpaper(sandbox.environment);

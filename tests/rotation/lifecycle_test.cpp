@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
 
 #include "platform/profile_file.h"
+#include "support/child_process.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"
 
@@ -271,6 +277,102 @@ TEST_F(LifecycleTest, CurrentWallpaperIsSetAgainUnlessTheSystemProvidesIt) {
         }
         EXPECT_EQ(run.view.messages, messages);
         EXPECT_EQ(run.view.texts[TextBox::txtBitmapCaption], c.caption);
+    }
+}
+
+// A settings file that is no regular file: the start takes the defaults at once (a pipe used to
+// block it for ever, /dev/zero to fill the memory), and the close refuses to write over it.
+TEST_F(LifecycleTest, ASpecialSettingsFileGivesTheDefaultsAndIsNotWrittenOver) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"named pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); },
+         "it is not a regular file"},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "it is not a regular file"},
+        {"link to /dev/full", [](const fs::path& p) { fs::create_symlink("/dev/full", p); },
+         "it is not a regular file"},
+        {"folder", [](const fs::path& p) { fs::create_directories(p); },
+         "it is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox local;
+        fs::create_directories(local.configFolder());
+        c.make(local.settingsFile());
+        const auto type = fs::symlink_status(local.settingsFile()).type();
+        RotationRig run(local.environment);
+        const auto started = RunInChild(std::chrono::seconds(5), [&] {
+            run.rotation.Form_Load();
+            return 0;
+        });
+        ASSERT_EQ(started, 0) << "the start did not end";
+
+        testing::internal::CaptureStderr();
+        run.rotation.Form_Load();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "zorim: cannot read " + local.settingsFile().string() + " (" + c.reason +
+                            "); using the defaults instead\n");
+        EXPECT_EQ(run.rotation.settings.ChangingInterval.get(), 60);
+        EXPECT_EQ(run.rotation.settings.RandomChange.get(), -1);
+        run.view.messages.clear();  // the sandbox has no wallpaper to set again
+
+        run.rotation.Form_Unload();
+        EXPECT_EQ(
+            run.view.messages,
+            (std::vector<std::string>{"Your settings could not be saved to " +
+                                      local.settingsFile().string() + ": " + c.reason + "."}));
+        EXPECT_EQ(fs::symlink_status(local.settingsFile()).type(), type);
+    }
+}
+
+// A save that fails keeps the old file whole, none of the new values in it, and says why.
+TEST_F(LifecycleTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+    const std::string old = "[Settings]\nChangingInterval=15\nRandomChange=0\nBitmapPath=/old/\n";
+    struct Case {
+        const char* name;
+        platform::SaveStep step;
+        int error;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder not writable", platform::SaveStep::CreateTemporary, EACCES, "Permission denied"},
+        {"disk full", platform::SaveStep::Write, ENOSPC, "No space left on device"},
+        {"flush fails", platform::SaveStep::Sync, EIO, "Input/output error"},
+        {"read-only file", platform::SaveStep::Rename, 0, "the file is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox local;
+        WriteFile(local.settingsFile(), old);
+        if (c.error == 0)
+            std::filesystem::permissions(local.settingsFile(),
+                                         std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+        RotationRig run(local.environment);
+        run.rotation.Form_Load();
+        run.view.SetValue(CheckBox::chkRandom, 1);
+        run.view.SetText(TextBox::txtMinutes, "25");
+        run.view.messages.clear();  // the sandbox has no wallpaper to set again
+
+        platform::SetSaveHookForTesting(
+            [&c](platform::SaveStep step) { return step == c.step ? c.error : 0; });
+        testing::internal::CaptureStderr();
+        run.rotation.Form_Unload();
+        const std::string said = testing::internal::GetCapturedStderr();
+        platform::SetSaveHookForTesting(nullptr);
+
+        const std::string file = local.settingsFile().string();
+        EXPECT_EQ(run.view.messages,
+                  (std::vector<std::string>{"Your settings could not be saved to " + file + ": " +
+                                            c.reason + "."}));
+        EXPECT_EQ(said, "zorim: could not save " + file + ": " + c.reason + "\n");
+        EXPECT_EQ(ReadFile(local.settingsFile()), old);
     }
 }
 

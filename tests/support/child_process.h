@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ private:
     pid_t m_pid = -1;
     int m_pipe = -1;
 };
+
+// Runs `body` in a forked copy of the test process and gives its result (0 to 255), or nothing
+// when it crashed or had not ended within the time, in which case it is killed. For code that
+// may block or run away on a fault: a test of it then fails instead of hanging. The body may also
+// end the process itself (_exit), as a kill would.
+std::optional<int> RunInChild(std::chrono::milliseconds limit, const std::function<int()>& body);
 
 // True when the program is found in the PATH of the process.
 bool ProgramExists(const std::string& name);
