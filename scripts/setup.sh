@@ -12,7 +12,7 @@ build_packages=(
 test_packages=(
     libgtest-dev
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
-    x11-apps x11-utils imagemagick
+    x11-apps x11-utils imagemagick locales
 )
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
 
@@ -29,12 +29,24 @@ for package in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
-if ((${#missing[@]} == 0)); then
+# The tests of letter case also run under a Turkish locale, which a fresh system does not have.
+turkish_locale=false
+if [[ "${1:-build}" != build ]] && ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
+    turkish_locale=true
+fi
+if ((${#missing[@]} == 0)) && ! $turkish_locale; then
     exit 0
 fi
 
-echo "Installing missing packages: ${missing[*]}"
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+    echo "Installing missing packages: ${missing[*]}"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if $turkish_locale; then
+    echo "Generating the locale tr_TR.UTF-8"
+    # Status 1 means written, with warnings about the locale's source.
+    $sudo localedef -i tr_TR -c -f UTF-8 tr_TR.UTF-8 || (($? == 1))
+fi
