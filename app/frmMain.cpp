@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "directory_list.h"
 #include "form_style.h"
@@ -21,6 +24,24 @@ constexpr int kTimerIntervalMs = 60'000;
 
 const char* const kCredit = "Zorim 1.0 - by the Zorim developers";
 
+// Qt describes a plain widget that is a window as a pane; a screen reader should hear that the
+// main window is a window.
+QAccessibleInterface* AccessibleMainWindow(const QString& className, QObject* object) {
+    if (className == QLatin1String(frmMain::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
+// Both pictures of the icon: the title bar takes the small one, the task switcher the large one.
+QIcon ProgramIcon() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/zorim.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/zorim-16.png"), QSize(16, 16));
+    return icon;
+}
+
 }  // namespace
 
 frmMain::frmMain(platform::System& system, QWidget* parent)
@@ -28,9 +49,12 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_rotation(system, *this) {
+    static const bool accessibleAsWindow =
+        (QAccessible::installFactory(&AccessibleMainWindow), true);
+    Q_UNUSED(accessibleAsWindow);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kDesignTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/zorim.png")));
+    setWindowIcon(ProgramIcon());
     setFont(DesignFont(Weight::Regular));
     SetColour(this, QPalette::Window, QColor(192, 192, 192));
     setAutoFillBackground(true);
@@ -58,6 +82,8 @@ void frmMain::CreateControls() {
         label->setFocusPolicy(Qt::NoFocus);
         // Folder and file names are shown as they are, never read as markup.
         label->setTextFormat(Qt::PlainText);
+        // A label gets no accessible name of its own: its name is its text, so that a screen
+        // reader reads the countdown, the folder or the count that the label shows.
         return label;
     };
 
@@ -66,6 +92,7 @@ void frmMain::CreateControls() {
 
     txtMinutes = new QLineEdit(QStringLiteral("10"), this);
     txtMinutes->setObjectName(QStringLiteral("txtMinutes"));
+    // A text box is named for what it holds; screen readers read its text as its value.
     txtMinutes->setAccessibleName(QStringLiteral("Change wallpaper every (minutes)"));
     m_interval_label->setBuddy(txtMinutes);
     Place(txtMinutes, 2208, 120, 492, 288);
@@ -74,7 +101,6 @@ void frmMain::CreateControls() {
     Place(m_minutes_label, 2784, 135, 1092, 252);
 
     lblNextChange = makeLabel("lblNextChange", "-");
-    lblNextChange->setAccessibleName(QStringLiteral("Next change"));
     Place(lblNextChange, 3450, 135, 2775, 210);
 
     chkChangeOnLoad =
@@ -101,13 +127,12 @@ void frmMain::CreateControls() {
     Place(cmdSetPath, 4800, 990, 1455, 375);
 
     lblCurrentPath = makeLabel("lblCurrentPath", "-");
-    lblCurrentPath->setAccessibleName(QStringLiteral("Current path"));
     SetColour(lblCurrentPath, QPalette::WindowText, QColor(0, 128, 0));
     Place(lblCurrentPath, 120, 1080, 4710, 255);
 
     txtBitmapCaption = new QPlainTextEdit(QString::fromLatin1(kCaptionHelpText), this);
     txtBitmapCaption->setObjectName(QStringLiteral("txtBitmapCaption"));
-    txtBitmapCaption->setAccessibleName(QStringLiteral("Caption"));
+    txtBitmapCaption->setAccessibleName(QStringLiteral("Caption of the current bitmap"));
     txtBitmapCaption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtBitmapCaption->setTabChangesFocus(true);
     SetColour(txtBitmapCaption, QPalette::Base, QColor(224, 224, 224));
@@ -118,12 +143,6 @@ void frmMain::CreateControls() {
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetColour(Label2, QPalette::WindowText, QColor(128, 0, 0));
     Place(Label2, 1152, 2232, 5088, 252);
-
-    for (QCheckBox* box : {chkChangeOnLoad, chkRandom}) box->setAccessibleName(box->text());
-    for (QPushButton* button : {cmdNow, cmdSetPath}) button->setAccessibleName(button->text());
-    for (QLabel* label : {m_interval_label, m_minutes_label, Label2}) {
-        label->setAccessibleName(label->text());
-    }
 
     setTabOrder(cmdNow, txtMinutes);
     setTabOrder(txtMinutes, chkChangeOnLoad);
@@ -245,6 +264,22 @@ void frmMain::SetCaption(Label label, const std::string& caption) {
 void frmMain::SetTitle(const std::string& title) {
     // Qt reads "[*]" in a title as the place of its modified mark; doubled, it shows as written.
     setWindowTitle(ToQString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+    ShowTitleInTitleBar();
+}
+
+void frmMain::ShowTitleInTitleBar() {
+    QWindow* native = windowHandle();
+    if (native == nullptr || !windowTitle().isEmpty()) return;
+    // Given an empty title, Qt's window system plugins put the program's name in the title bar.
+    // A caption without a description leaves the title empty, so the title bar gets a blank,
+    // which shows nothing; the window's own title, which screen readers read, stays empty.
+    native->setTitle(QStringLiteral(" "));
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    // The native window is made on the first show, with no title when the title is empty.
+    ShowTitleInTitleBar();
+    QWidget::showEvent(event);
 }
 
 void frmMain::Repaint() {

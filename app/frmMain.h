@@ -55,6 +55,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
@@ -63,6 +64,7 @@ private:
     void Place(QWidget* control, int left, int top, int width, int height);
     QCheckBox* CheckBoxOf(CheckBox box) const;
     QLabel* LabelOf(Label label) const;
+    void ShowTitleInTitleBar();
 
     QLabel* m_interval_label = nullptr;  // Label1(0)
     QLineEdit* txtMinutes = nullptr;

@@ -68,7 +68,7 @@ void frmSelectPath::CreateControls() {
 
     lblHowManyFiles = new QLabel(QStringLiteral("-"), this);
     lblHowManyFiles->setObjectName(QStringLiteral("lblHowManyFiles"));
-    lblHowManyFiles->setAccessibleName(QStringLiteral("Bitmaps found"));
+    // No accessible name of its own: a screen reader reads the count, the label's text.
     lblHowManyFiles->setFont(DesignFont(Weight::Regular));
     lblHowManyFiles->setFocusPolicy(Qt::NoFocus);
     lblHowManyFiles->setWordWrap(true);

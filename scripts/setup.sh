@@ -13,7 +13,7 @@ build_packages=(
 test_packages=(
     libgtest-dev
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
-    x11-apps x11-utils imagemagick
+    x11-apps x11-utils imagemagick locales
     clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
@@ -35,7 +35,12 @@ for package in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
-if ((${#missing[@]} == 0)); then
+# The tests of letter case also run under a Turkish locale, which a fresh system does not have.
+turkish_locale=false
+if [[ "${1:-build}" == test || "${1:-build}" == bench ]] && ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
+    turkish_locale=true
+fi
+if ((${#missing[@]} == 0)) && ! $turkish_locale; then
     exit 0
 fi
 
@@ -47,14 +52,22 @@ elif command -v sudo >/dev/null; then
 else
     # Minimal systems and those with a root password have no sudo: say what root must run.
     cat >&2 <<MESSAGE
-Zorim needs Debian packages that are not installed: ${missing[*]}
+Zorim needs Debian packages that are not installed: ${missing[*]:-none}
 Installing them needs root, and sudo is not available here. As root (for example after su -), run:
     apt-get update && ${install[*]}
+$($turkish_locale && echo "    localedef -i tr_TR -c -f UTF-8 tr_TR.UTF-8")
 then run this command again.
 MESSAGE
     exit 1
 fi
 
-echo "Installing missing packages: ${missing[*]}"
-"${as_root[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" "${install[@]}"
+if ((${#missing[@]} > 0)); then
+    echo "Installing missing packages: ${missing[*]}"
+    "${as_root[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" "${install[@]}"
+fi
+if $turkish_locale; then
+    echo "Generating the locale tr_TR.UTF-8"
+    # Status 1 means written, with warnings about the locale's source.
+    "${as_root[@]}" localedef -i tr_TR -c -f UTF-8 tr_TR.UTF-8 || (($? == 1))
+fi

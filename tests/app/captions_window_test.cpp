@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPlainTextEdit>
+#include <QWindow>
 
 #include "app/frmMain.h"
 #include "app/message_box.h"
@@ -48,6 +50,42 @@ TEST_F(CaptionsWindowTest, StartUpShowsTheCurrentWallpapersCaption) {
     EXPECT_EQ(box->toPlainText(), caption + QStringLiteral(" (Sea.bmp)."));
     EXPECT_EQ(window.windowTitle(), caption.left(100));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral("\n")).toStdString();
+}
+
+// A row without a description gives the empty title. Given an empty title, Qt's window system
+// plugins show the program's name in the title bar instead; the title bar must show nothing.
+TEST_F(CaptionsWindowTest, EmptyDescriptionLeavesTheTitleBarEmpty) {
+    const std::filesystem::path sea = sandbox.home() / "Pictures" / "Sea.bmp";
+    WriteBitmap(sea);
+    platform::ProfileFile(sandbox.configFolder() / "zorim-desktop.ini")
+        .Write("Desktop", "Wallpaper", sea.string());
+    WriteFile(sandbox.home() / "program" / "zorim.txt", "Sea.bmp\r\n");
+
+    frmMain window(system);
+    window.Form_Load();
+    window.show();
+    const auto expectEmptyTitle = [&window] {
+        EXPECT_EQ(window.windowTitle(), QString());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name),
+                  QString());
+        ASSERT_NE(window.windowHandle(), nullptr);
+        const QString titleBar = window.windowHandle()->title();
+        EXPECT_FALSE(titleBar.isEmpty());  // the plugins would put the program's name there
+        EXPECT_TRUE(titleBar.trimmed().isEmpty()) << titleBar.toStdString();
+    };
+    {
+        SCOPED_TRACE("at start, before the window was shown");
+        expectEmptyTitle();
+    }
+    window.SetTitle("Still water");
+    EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("Still water"));
+    {
+        SCOPED_TRACE("while the window is shown");
+        window.SetTitle("");
+        expectEmptyTitle();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral("\n")).toStdString();
+    window.hide();
 }
 
 }  // namespace

@@ -155,8 +155,6 @@ TEST_F(FrmSelectPathTest, LayoutTextsColoursAndKeys) {
         EXPECT_EQ(control->geometry(), c.geometry);
         EXPECT_EQ(control->font().bold(), c.bold);
         EXPECT_DOUBLE_EQ(control->font().pointSizeF(), 8.25);
-        EXPECT_FALSE(control->accessibleName().isEmpty() &&
-                     qobject_cast<QPushButton*>(control) == nullptr);
     }
     for (const char* name : {"ctrDirectory", "ctrDrive"}) {
         EXPECT_EQ(Control<QWidget>(name)->palette().color(QPalette::Base), QColor(192, 192, 192));
