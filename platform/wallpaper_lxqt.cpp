@@ -72,9 +72,11 @@ bool LxqtWallpaper::Set(const std::string& path) {
         }
     }
     // The desktop saves its settings before it answers: they say whether it took the picture.
+    // Its placement is not checked: the desktop shows the new picture, yet leaves a saved "none"
+    // as it was.
     if (done) {
         const std::optional<Settings> after = ReadSettings();
-        done = after && after->wallpaper == *link && after->mode != "none";
+        done = after && after->wallpaper == *link;
     }
     if (done) {
         m_links.Prune();
@@ -87,7 +89,7 @@ bool LxqtWallpaper::Set(const std::string& path) {
 std::optional<std::string> LxqtWallpaper::Current() {
     const std::optional<Settings> settings = ReadSettings();
     if (!settings) return std::nullopt;
-    if (settings->mode == "none" || settings->wallpaper.empty()) return "";
+    if (settings->wallpaper.empty()) return "";
     return m_links.Original(settings->wallpaper);
 }
 

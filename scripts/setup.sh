@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zorim need, when any is missing.
-# Usage: scripts/setup.sh [build|package|test|bench]   (each includes build; test and bench include
-# package)
+# Usage: scripts/setup.sh [build|package|desktops|test|bench]   (each includes build; test and bench
+# include package and desktops)
 set -euo pipefail
 
 build_packages=(
@@ -15,6 +15,9 @@ test_packages=(
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils imagemagick
 )
+# Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
+# LXQt's desktop, sway and its screenshot tool. About 240 MB to download, 860 MB installed.
+desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim)
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)
@@ -24,10 +27,27 @@ wanted=("${build_packages[@]}")
 case "${1:-build}" in
     build) ;;
     package) wanted+=("${package_packages[@]}") ;;
-    test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
-    bench) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [build|package|test|bench]" >&2; exit 2 ;;
+    desktops) wanted+=("${desktops_packages[@]}") ;;
+    test) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}") ;;
+    bench)
+        wanted+=("${package_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}"
+            "${bench_packages[@]}")
+        ;;
+    *) echo "usage: $0 [build|package|desktops|test|bench]" >&2; exit 2 ;;
 esac
+
+# sway refuses to run as root: its test runs it as this unprivileged user, with no home and no
+# log-in shell.
+test_user=zorim-test
+if [[ "${1:-build}" =~ ^(desktops|test|bench)$ ]] && ! getent passwd "$test_user" >/dev/null; then
+    if [[ $(id -u) -eq 0 ]]; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$test_user"
+    elif command -v sudo >/dev/null; then
+        sudo useradd --system --no-create-home --shell /usr/sbin/nologin "$test_user"
+    else
+        echo "The sway test needs a user $test_user; as root, run: useradd --system $test_user" >&2
+    fi
+fi
 
 missing=()
 for package in "${wanted[@]}"; do
