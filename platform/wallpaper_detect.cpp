@@ -5,6 +5,9 @@
 #include "wallpaper.h"
 #include "wallpaper_builtin.h"
 #include "wallpaper_gsettings.h"
+#include "wallpaper_lxqt.h"
+#include "wallpaper_plasma.h"
+#include "wallpaper_sway.h"
 #include "wallpaper_x11.h"
 #include "wallpaper_xfce.h"
 
@@ -50,7 +53,7 @@ std::string CacheFolder(const Environment& environment) {
 
 namespace {
 
-enum class Desktop { None, Gnome, Unity, Budgie, Cinnamon, Mate, Xfce };
+enum class Desktop { None, Gnome, Unity, Budgie, Cinnamon, Mate, Xfce, Kde, Lxqt };
 
 Desktop DesktopOfToken(const std::string& token) {
     struct Known {
@@ -61,7 +64,8 @@ Desktop DesktopOfToken(const std::string& token) {
         {"GNOME", Desktop::Gnome},       {"Unity", Desktop::Unity},
         {"Budgie", Desktop::Budgie},     {"X-Cinnamon", Desktop::Cinnamon},
         {"Cinnamon", Desktop::Cinnamon}, {"MATE", Desktop::Mate},
-        {"XFCE", Desktop::Xfce},
+        {"XFCE", Desktop::Xfce},         {"KDE", Desktop::Kde},
+        {"LXQt", Desktop::Lxqt},
     };
     for (const Known& known : kKnown) {
         if (EqualIgnoringAsciiCase(token, known.token)) return known.desktop;
@@ -91,6 +95,9 @@ Desktop CurrentDesktop(const std::string& list) {
 }  // namespace
 
 std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& environment) {
+    // sway sets SWAYSOCK for the programs it starts, while XDG_CURRENT_DESKTOP is often set by
+    // hand to borrow another desktop's theme or portals: the socket says what paints the screen.
+    if (!environment.Get("SWAYSOCK").empty()) return std::make_unique<SwayWallpaper>(environment);
     switch (CurrentDesktop(environment.Get("XDG_CURRENT_DESKTOP"))) {
         case Desktop::Gnome:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "GNOME",
@@ -107,6 +114,10 @@ std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& envi
         case Desktop::Mate:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE", environment);
         case Desktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
+        // Plasma paints its own desktop over the X root window: under X11 too, only its shell
+        // can change what is seen.
+        case Desktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
+        case Desktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);
         case Desktop::None: break;
     }
     // Under a Wayland compositor the X root window is an invisible leftover of the X

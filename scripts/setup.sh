@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zorim need, when any is missing.
-# Usage: scripts/setup.sh [build|package|test|bench]   (each includes build; test and bench include
-# package)
+# Usage: scripts/setup.sh [build|package|desktops|test|bench]   (each includes build; test and bench
+# include package and desktops)
 set -euo pipefail
 
 build_packages=(
@@ -16,6 +16,9 @@ test_packages=(
     x11-apps x11-utils imagemagick locales
     clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
+# Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
+# LXQt's desktop, sway and its screenshot tool. About 240 MB to download, 860 MB installed.
+desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim)
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)
@@ -25,9 +28,13 @@ wanted=("${build_packages[@]}")
 case "${1:-build}" in
     build) ;;
     package) wanted+=("${package_packages[@]}") ;;
-    test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
-    bench) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [build|package|test|bench]" >&2; exit 2 ;;
+    desktops) wanted+=("${desktops_packages[@]}") ;;
+    test) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}") ;;
+    bench)
+        wanted+=("${package_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}"
+            "${bench_packages[@]}")
+        ;;
+    *) echo "usage: $0 [build|package|desktops|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -35,39 +42,49 @@ for package in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
-# The tests of letter case also run under a Turkish locale, which a fresh system does not have.
-turkish_locale=false
-if [[ "${1:-build}" == test || "${1:-build}" == bench ]] && ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
-    turkish_locale=true
+
+# What only root can do, one command a line.
+root_commands=()
+if ((${#missing[@]} > 0)); then
+    root_commands+=("apt-get update -q"
+        "apt-get install -y -q --no-install-recommends ${missing[*]}")
 fi
-if ((${#missing[@]} == 0)) && ! $turkish_locale; then
+# The tests of letter case also run under a Turkish locale, which a fresh system does not have.
+if [[ "${1:-build}" =~ ^(test|bench)$ ]] && ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
+    root_commands+=("localedef -i tr_TR -c -f UTF-8 tr_TR.UTF-8")
+fi
+# sway refuses to run as root: its test runs it as this unprivileged user, with no home and no
+# log-in shell.
+test_user=zorim-test
+if [[ "${1:-build}" =~ ^(desktops|test|bench)$ ]] && ! getent passwd "$test_user" >/dev/null; then
+    root_commands+=("useradd --system --no-create-home --shell /usr/sbin/nologin $test_user")
+fi
+if ((${#root_commands[@]} == 0)); then
     exit 0
 fi
 
-install=(apt-get install -y -q --no-install-recommends "${missing[@]}")
 if [[ $(id -u) -eq 0 ]]; then
     as_root=()
 elif command -v sudo >/dev/null; then
     as_root=(sudo)
 else
     # Minimal systems and those with a root password have no sudo: say what root must run.
-    cat >&2 <<MESSAGE
-Zorim needs Debian packages that are not installed: ${missing[*]:-none}
-Installing them needs root, and sudo is not available here. As root (for example after su -), run:
-    apt-get update && ${install[*]}
-$($turkish_locale && echo "    localedef -i tr_TR -c -f UTF-8 tr_TR.UTF-8")
-then run this command again.
-MESSAGE
+    {
+        echo "Zorim's set-up needs root, and sudo is not available here. As root (for example"
+        echo "after su -), run:"
+        printf '    %s\n' "${root_commands[@]}"
+        echo "then run this command again."
+    } >&2
     exit 1
 fi
 
-if ((${#missing[@]} > 0)); then
-    echo "Installing missing packages: ${missing[*]}"
-    "${as_root[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" "${install[@]}"
-fi
-if $turkish_locale; then
-    echo "Generating the locale tr_TR.UTF-8"
-    # Status 1 means written, with warnings about the locale's source.
-    "${as_root[@]}" localedef -i tr_TR -c -f UTF-8 tr_TR.UTF-8 || (($? == 1))
-fi
+((${#missing[@]} == 0)) || echo "Installing missing packages: ${missing[*]}"
+for command in "${root_commands[@]}"; do
+    read -ra words <<<"$command"
+    case "${words[0]}" in
+        apt-get) "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${words[@]}" ;;
+        # Status 1 means written, with warnings about the locale's source.
+        localedef) "${as_root[@]}" "${words[@]}" || (($? == 1)) ;;
+        *) "${as_root[@]}" "${words[@]}" ;;
+    esac
+done

@@ -12,6 +12,7 @@ TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
         const char* display;
         const char* wayland;
         const char* backend;
+        const char* swaysock = "";
     };
     const Case cases[] = {
         {"GNOME", "", "", "GNOME"},
@@ -24,12 +25,21 @@ TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
         {"mate", ":0", "", "MATE"},
         {"XFCE", ":0", "", "XFCE"},
         {"::xfce:", "", "", "XFCE"},
-        {"KDE", ":0", "", "X11"},
+        // Plasma paints over the root window: its shell sets the picture, on X11 as on Wayland.
+        {"KDE", ":0", "", "KDE Plasma"},
+        {"KDE", ":0", "wayland-0", "KDE Plasma"},
+        {"kde", "", "wayland-0", "KDE Plasma"},
+        {"LXQt", ":0", "", "LXQt"},
+        {"X-LXQt:LXQt", ":0", "", "LXQt"},
+        {"sway", ":0", "wayland-1", "sway", "/run/user/1000/sway-ipc.sock"},
+        // A desktop name borrowed for themes does not hide the compositor that paints.
+        {"GNOME", "", "wayland-1", "sway", "/run/user/1000/sway-ipc.sock"},
         {nullptr, ":1", "", "X11"},
         {"i3", "", "", "built-in"},
         {nullptr, "", "", "built-in"},
         // The X root window of a Wayland session is never seen.
-        {"sway", ":0", "wayland-1", "built-in"},
+        {"sway", ":0", "wayland-1", "built-in"},  // no SWAYSOCK: no socket to talk to
+        {"KDEX", ":0", "", "X11"},
         {"GNOMEX", ":0", "", "X11"},  // tokens match whole, never in part
     };
     Sandbox sandbox;
@@ -41,6 +51,7 @@ TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
         if (c.desktop != nullptr) environment.variables["XDG_CURRENT_DESKTOP"] = c.desktop;
         if (*c.display != '\0') environment.variables["DISPLAY"] = c.display;
         if (*c.wayland != '\0') environment.variables["WAYLAND_DISPLAY"] = c.wayland;
+        environment.variables["SWAYSOCK"] = c.swaysock;
         const auto backend = platform::ChooseWallpaperBackend(environment);
         EXPECT_EQ(backend->Name(), c.backend);
         EXPECT_EQ(backend->Describe().rfind(c.backend, 0), 0u) << backend->Describe();

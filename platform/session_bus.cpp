@@ -1,0 +1,76 @@
+#include "session_bus.h"
+
+#include <filesystem>
+
+namespace zorim::platform {
+
+SessionBus::SessionBus(const Environment& environment) : m_environment(environment) {}
+
+SessionBus::~SessionBus() {
+    if (m_connection != nullptr) g_object_unref(m_connection);
+}
+
+GDBusConnection* SessionBus::Connection() {
+    if (m_connection != nullptr && !g_dbus_connection_is_closed(m_connection)) return m_connection;
+    if (m_connection != nullptr) {
+        g_object_unref(m_connection);
+        m_connection = nullptr;
+    }
+    std::string address = m_environment.Get("DBUS_SESSION_BUS_ADDRESS");
+    if (address.empty()) {
+        const std::string runtime = m_environment.Get("XDG_RUNTIME_DIR");
+        std::error_code error;
+        if (runtime.empty() || !std::filesystem::exists(runtime + "/bus", error)) {
+            m_problem = "no session bus was found (DBUS_SESSION_BUS_ADDRESS is not set)";
+            return nullptr;
+        }
+        gchar* escaped = g_dbus_address_escape_value((runtime + "/bus").c_str());
+        address = std::string("unix:path=") + escaped;
+        g_free(escaped);
+    }
+    GError* error = nullptr;
+    m_connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (m_connection == nullptr) {
+        m_problem = std::string("the session bus could not be reached: ") +
+                    (error != nullptr ? error->message : "unknown error");
+        g_clear_error(&error);
+        return nullptr;
+    }
+    // A broken connection must not end the program: it is opened again at the next call.
+    g_dbus_connection_set_exit_on_close(m_connection, FALSE);
+    return m_connection;
+}
+
+GVariant* SessionBus::Call(const char* service, const char* object, const char* interface,
+                           const char* method, GVariant* arguments, const GVariantType* replyType) {
+    m_problem.clear();
+    GDBusConnection* connection = Connection();
+    if (connection == nullptr) {
+        if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
+        return nullptr;
+    }
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, service, object, interface, method, arguments,
+                                    replyType, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
+    if (reply == nullptr) {
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+            m_problem = std::string(service) + " did not answer within " +
+                        std::to_string(kTimeoutMs / 1000) + " s";
+        } else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                   g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+            m_problem = std::string(service) + " is not running on the session bus";
+        } else {
+            m_problem = std::string(service) + " refused the call " + method + ": " +
+                        (error != nullptr ? error->message : "unknown error");
+        }
+        g_clear_error(&error);
+    }
+    return reply;
+}
+
+}  // namespace zorim::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "wallpaper.h"
+
+namespace zorim::platform {
+
+// One connection to the session bus of an environment (DBUS_SESSION_BUS_ADDRESS, else the bus
+// socket in XDG_RUNTIME_DIR), opened at the first call and opened again when it broke, so that a
+// backend neither pays for a new connection per call nor stays cut off after the bus restarted.
+class SessionBus {
+public:
+    // How long one call may take before it counts as failed: a desktop that hangs must not hold
+    // the program.
+    static constexpr int kTimeoutMs = 5000;
+
+    explicit SessionBus(const Environment& environment);
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    // Calls the method and gives its reply, owned by the caller; null on failure, with the reason
+    // in problem() ("... did not answer within 5 s", "... is not running", ...).
+    GVariant* Call(const char* service, const char* object, const char* interface,
+                   const char* method, GVariant* arguments, const GVariantType* replyType);
+
+    const std::string& problem() const { return m_problem; }
+
+private:
+    GDBusConnection* Connection();
+
+    Environment m_environment;
+    GDBusConnection* m_connection = nullptr;
+    std::string m_problem;
+};
+
+}  // namespace zorim::platform

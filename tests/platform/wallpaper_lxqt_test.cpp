@@ -1,0 +1,134 @@
+#include "platform/wallpaper_lxqt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/awkward_names.h"
+#include "support/child_process.h"
+#include "support/desktop_session.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::LxqtWallpaper;
+
+constexpr std::uint32_t kRed = 0xff0000;
+constexpr std::uint32_t kBlue = 0x0000ff;
+constexpr std::uint32_t kGreen = 0x00ff00;
+
+// The real desktop of LXQt, pcmanfm-qt, on an X server and a session bus of the test's own.
+class LxqtWallpaperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ProgramExists("pcmanfm-qt") || !ProgramExists("dbus-daemon")) {
+            GTEST_SKIP() << "pcmanfm-qt is not installed (scripts/setup.sh test)";
+        }
+        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+        session = std::make_unique<DesktopSession>(sandbox.environment);
+        auto& variables = sandbox.environment.variables;
+        variables["DISPLAY"] = server.display();
+        variables["QT_QPA_PLATFORM"] = "xcb";
+        variables["XDG_CURRENT_DESKTOP"] = "LXQt";
+        variables.erase("WAYLAND_DISPLAY");
+        ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
+        session->Start({"pcmanfm-qt", "--desktop", "--profile=lxqt"});
+        ASSERT_TRUE(Eventually([this] { return Running(); }, std::chrono::seconds(30)))
+            << "pcmanfm-qt did not come on the bus";
+        wallpaper = std::make_unique<LxqtWallpaper>(sandbox.environment);
+        red = (folder.path() / "red.bmp").string();
+        WriteSolidBitmap(red, kRed);
+    }
+    void TearDown() override {
+        wallpaper.reset();
+        session.reset();
+    }
+
+    bool Running() {
+        return RunToEnd({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                         "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner",
+                         "string:org.pcmanfm.PCManFM"},
+                        sandbox.environment);
+    }
+    fs::path SettingsFile() const {
+        return sandbox.configFolder() / "pcmanfm-qt/lxqt/settings.conf";
+    }
+    std::optional<std::uint32_t> Centre() {
+        return CentreOfScreenshot(
+            {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
+            sandbox.environment);
+    }
+    void ExpectOnScreen(std::uint32_t colour) {
+        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
+            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
+    }
+
+    Sandbox sandbox;
+    XServer server{sandbox.environment, 320, 240};
+    std::unique_ptr<DesktopSession> session;
+    TempDir folder;
+    std::unique_ptr<LxqtWallpaper> wallpaper;
+    std::string red;
+};
+
+TEST_F(LxqtWallpaperTest, EachBitmapIsShownAndReadBack) {
+    const std::string blue = (folder.path() / "blue.bmp").string();
+    WriteSolidBitmap(blue, kBlue);
+
+    ASSERT_TRUE(wallpaper->Set(red));
+    ExpectOnScreen(kRed);
+    EXPECT_EQ(wallpaper->Current(), red);
+    ASSERT_TRUE(wallpaper->Set(blue));
+    ExpectOnScreen(kBlue);
+    EXPECT_EQ(LxqtWallpaper(sandbox.environment).Current(), blue);
+    // The desktop is given a plain path of ours, never a URL.
+    EXPECT_NE(
+        ReadFile(SettingsFile())
+            .find("Wallpaper=" + sandbox.cacheFolder().string() + "/zorim/wallpapers/wallpaper-"),
+        std::string::npos);
+
+    // The same name with new content: the desktop ignores a path it shows already.
+    WriteSolidBitmap(blue, kGreen);
+    ASSERT_TRUE(wallpaper->Set(blue));
+    ExpectOnScreen(kGreen);
+}
+
+TEST_F(LxqtWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
+    ASSERT_TRUE(wallpaper->Set(red));
+    // The desktop itself answers success for a missing file.
+    WriteFile(folder.path() / "fake.bmp", "GIF89a");
+    for (const char* name : {"missing.bmp", "fake.bmp", ""}) {
+        EXPECT_FALSE(wallpaper->Set(name[0] == '\0' ? "" : (folder.path() / name).string()))
+            << name;
+    }
+    EXPECT_EQ(wallpaper->Current(), red);
+    ExpectOnScreen(kRed);
+}
+
+TEST_F(LxqtWallpaperTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
+    ExpectAwkwardNamesComeBackExactly(*wallpaper, *wallpaper, folder.path(), sandbox.home());
+    const std::string last = (folder.path() / kAwkwardNames.back()).string();
+    WriteSolidBitmap(last, kBlue);
+    ASSERT_TRUE(wallpaper->Set(last));
+    ExpectOnScreen(kBlue);
+}
+
+TEST(LxqtWallpaperWithoutDesktopTest, IsRefused) {
+    if (!ProgramExists("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing";
+    Sandbox sandbox;
+    DesktopSession session(sandbox.environment);
+    ASSERT_TRUE(session.StartBus());
+    TempDir folder;
+    const std::string red = (folder.path() / "red.bmp").string();
+    WriteSolidBitmap(red, kRed);
+    LxqtWallpaper wallpaper(sandbox.environment);
+    EXPECT_EQ(wallpaper.Current(), "");  // a desktop that never saved its settings
+    EXPECT_FALSE(wallpaper.Set(red));
+    std::error_code error;
+    EXPECT_TRUE(fs::is_empty(sandbox.cacheFolder() / "zorim/wallpapers", error));
+}
+
+}  // namespace
+}  // namespace zorim::test

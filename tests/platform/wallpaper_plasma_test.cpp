@@ -1,0 +1,154 @@
+#include "platform/wallpaper_plasma.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/awkward_names.h"
+#include "support/child_process.h"
+#include "support/desktop_session.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PlasmaWallpaper;
+
+constexpr std::uint32_t kRed = 0xff0000;
+constexpr std::uint32_t kBlue = 0x0000ff;
+constexpr std::uint32_t kGreen = 0x00ff00;
+
+// The real shell of KDE Plasma 5, with software rendering on an X server of the test's own and
+// a session bus started after DISPLAY is set, so that the helpers the bus starts find the screen.
+class PlasmaWallpaperTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+
+    void SetUp() override {
+        if (!ProgramExists("plasmashell") || !ProgramExists("dbus-daemon")) {
+            GTEST_SKIP() << "plasmashell is not installed (scripts/setup.sh test)";
+        }
+        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+        session = std::make_unique<DesktopSession>(sandbox.environment);
+        auto& variables = sandbox.environment.variables;
+        variables["DISPLAY"] = server.display();
+        variables["QT_QPA_PLATFORM"] = "xcb";
+        variables["QT_QUICK_BACKEND"] = "software";
+        variables["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        variables["XDG_CURRENT_DESKTOP"] = "KDE";
+        variables.erase("WAYLAND_DISPLAY");
+        ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
+        session->Start({"plasmashell", "--no-respawn"});
+        wallpaper = std::make_unique<PlasmaWallpaper>(sandbox.environment);
+        ASSERT_TRUE(Eventually([this] { return DesktopCount() >= 1; }, std::chrono::seconds(60)))
+            << "plasmashell showed no desktop";
+    }
+    void TearDown() override {
+        wallpaper.reset();
+        session.reset();
+    }
+
+    // How many desktops the shell has, asked through a script of its own.
+    int DesktopCount() {
+        PlasmaWallpaperProbe probe(sandbox.environment);
+        return probe.Count();
+    }
+    std::optional<std::uint32_t> Centre() {
+        return CentreOfScreenshot(
+            {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
+            sandbox.environment);
+    }
+    void ExpectOnScreen(std::uint32_t colour) {
+        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
+            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
+    }
+
+    // Asks the shell how many desktops it has, without going through the backend.
+    class PlasmaWallpaperProbe {
+    public:
+        explicit PlasmaWallpaperProbe(const platform::Environment& environment)
+            : m_bus(environment) {}
+        int Count() {
+            GVariant* reply = m_bus.Call(
+                "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
+                g_variant_new("(s)", "print(desktops().length)"), G_VARIANT_TYPE("(s)"));
+            if (reply == nullptr) return 0;
+            const gchar* text = nullptr;
+            g_variant_get(reply, "(&s)", &text);
+            const int count = std::atoi(text);
+            g_variant_unref(reply);
+            return count;
+        }
+
+    private:
+        platform::SessionBus m_bus;
+    };
+
+    Sandbox sandbox;
+    XServer server{sandbox.environment, kWidth, kHeight};
+    std::unique_ptr<DesktopSession> session;
+    TempDir folder;
+    std::unique_ptr<PlasmaWallpaper> wallpaper;
+};
+
+TEST_F(PlasmaWallpaperTest, EachBitmapIsShownAndReadBack) {
+    const std::string red = (folder.path() / "red.bmp").string();
+    const std::string blue = (folder.path() / "blue.bmp").string();
+    WriteSolidBitmap(red, kRed);
+    WriteSolidBitmap(blue, kBlue);
+
+    ASSERT_TRUE(wallpaper->Set(red));
+    ExpectOnScreen(kRed);
+    EXPECT_EQ(wallpaper->Current(), red);
+    ASSERT_TRUE(wallpaper->Set(blue));
+    ExpectOnScreen(kBlue);
+    EXPECT_EQ(PlasmaWallpaper(sandbox.environment).Current(), blue);
+
+    // The same name with new content: Plasma caches by path, yet shows the new picture.
+    WriteSolidBitmap(blue, kGreen);
+    ASSERT_TRUE(wallpaper->Set(blue));
+    ExpectOnScreen(kGreen);
+    EXPECT_EQ(wallpaper->Current(), blue);
+}
+
+TEST_F(PlasmaWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
+    const std::string red = (folder.path() / "red.bmp").string();
+    WriteSolidBitmap(red, kRed);
+    ASSERT_TRUE(wallpaper->Set(red));
+    WriteFile(folder.path() / "fake.bmp", "GIF89a");
+    for (const char* name : {"missing.bmp", "fake.bmp"}) {
+        EXPECT_FALSE(wallpaper->Set((folder.path() / name).string())) << name;
+    }
+    EXPECT_EQ(wallpaper->Current(), red);
+    ExpectOnScreen(kRed);
+}
+
+TEST_F(PlasmaWallpaperTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
+    ExpectAwkwardNamesComeBackExactly(*wallpaper, *wallpaper, folder.path(), sandbox.home());
+    // The last of them is what the desktop shows.
+    const std::string last = (folder.path() / kAwkwardNames.back()).string();
+    WriteSolidBitmap(last, kRed);
+    ASSERT_TRUE(wallpaper->Set(last));
+    ExpectOnScreen(kRed);
+}
+
+// Without the shell on the bus, a call fails at once with a reason instead of hanging.
+TEST(PlasmaWallpaperWithoutShellTest, IsRefusedAndCannotBeRead) {
+    if (!ProgramExists("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing";
+    Sandbox sandbox;
+    DesktopSession session(sandbox.environment);
+    ASSERT_TRUE(session.StartBus());
+    TempDir folder;
+    const std::string red = (folder.path() / "red.bmp").string();
+    WriteSolidBitmap(red, kRed);
+    PlasmaWallpaper wallpaper(sandbox.environment);
+    EXPECT_FALSE(wallpaper.Set(red));
+    EXPECT_EQ(wallpaper.Current(), std::nullopt);
+    std::error_code error;
+    EXPECT_TRUE(fs::is_empty(sandbox.cacheFolder() / "zorim/wallpapers", error));
+}
+
+}  // namespace
+}  // namespace zorim::test

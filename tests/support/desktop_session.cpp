@@ -1,0 +1,167 @@
+#include "desktop_session.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QString>
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace zorim::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMarkerName = "ZORIM_TEST_SESSION";
+
+// The PIDs of the processes whose environment holds the entry exactly.
+std::vector<pid_t> ProcessesWith(const std::string& entry) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == ::getpid()) continue;
+        std::ifstream in(process.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(in, variable, '\0')) {
+            if (variable == entry) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+DesktopSession::DesktopSession(platform::Environment& environment) : m_environment(environment) {
+    // Helpers whose parent ended are handed to this process, which can then reap them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::random_device random;
+    m_marker = std::to_string(::getpid()) + "-" + std::to_string(random());
+    m_environment.variables[kMarkerName] = m_marker;
+    m_environment.variables["XDG_RUNTIME_DIR"] = m_runtime.path().string();
+    ::chmod(m_runtime.path().c_str(), 0700);
+}
+
+DesktopSession::~DesktopSession() {
+    // The session's own programs first, then everything they and the bus started.
+    while (!m_children.empty()) m_children.pop_back();
+    EndMarkedProcesses();
+}
+
+bool DesktopSession::StartBus() {
+    ChildProcess& bus = Start({"dbus-daemon", "--session", "--nofork", "--print-address=3"});
+    const std::optional<std::string> address = bus.ReadLine();
+    if (!address || address->empty()) return false;
+    m_environment.variables["DBUS_SESSION_BUS_ADDRESS"] = *address;
+    return true;
+}
+
+ChildProcess& DesktopSession::Start(const std::vector<std::string>& argv) {
+    m_children.push_back(std::make_unique<ChildProcess>(argv, m_environment));
+    return *m_children.back();
+}
+
+void DesktopSession::End(ChildProcess& process) {
+    std::erase_if(m_children, [&](const auto& child) { return child.get() == &process; });
+}
+
+void DesktopSession::EndMarkedProcesses() {
+    const std::string entry = std::string(kMarkerName) + "=" + m_marker;
+    std::vector<pid_t> left = ProcessesWith(entry);
+    for (const pid_t pid : left) ::kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!left.empty()) {
+        // Reaps those that were handed to this process; others' parents reap their own.
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::vector<pid_t> still;
+        for (const pid_t pid : left) {
+            if (::kill(pid, 0) == 0) {
+                std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+                std::string text;
+                std::getline(status, text);
+                const std::size_t close = text.rfind(')');
+                // A zombie that is no child of ours is gone for this purpose.
+                if (close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z')
+                    continue;
+                still.push_back(pid);
+            }
+        }
+        left = still;
+        if (left.empty()) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            for (const pid_t pid : left) ::kill(pid, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+bool RunToEnd(const std::vector<std::string>& argv, const platform::Environment& environment) {
+    ChildProcess process(argv, environment);
+    if (!process.started()) return false;
+    return process.WaitFor(std::chrono::seconds(30)) == 0;
+}
+
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::optional<std::uint32_t> CentreOfScreenshot(const std::vector<std::string>& argv,
+                                                const platform::Environment& environment) {
+    const std::string file = argv.back();
+    std::error_code error;
+    fs::remove(file, error);
+    if (!RunToEnd(argv, environment)) return std::nullopt;
+    const QImage image(QString::fromStdString(file));
+    if (image.isNull()) return std::nullopt;
+    return image.pixel(image.width() / 2, image.height() / 2) & 0xffffffu;
+}
+
+void WriteSolidBitmap(const fs::path& path, std::uint32_t colour) {
+    const int side = 4;
+    const int rowSize = side * 3;  // a multiple of four: no padding
+    const int imageSize = rowSize * side;
+    std::string bitmap;
+    const auto put = [&bitmap](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) bitmap += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    bitmap += "BM";
+    put(54 + imageSize, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(side, 4);
+    put(side, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(imageSize, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int pixel = 0; pixel < side * side; ++pixel) put(colour, 3);  // blue, green, red
+    WriteFile(path, bitmap);
+}
+
+}  // namespace zorim::test
