@@ -331,18 +331,21 @@ bool SetKey(std::vector<std::string>& lines, std::string_view section, std::stri
     // New lines follow the file's own line ends.
     const std::string eol =
         !lines.empty() && !lines.front().empty() && lines.front().back() == '\r' ? "\r" : "";
-    const std::string keyLine = std::string(key) + "=" + Quoted(EncodeLineBreaks(value)) + eol;
+    const auto keyLine = [&](std::string_view name) {
+        return std::string(name) + "=" + Quoted(EncodeLineBreaks(value)) + eol;
+    };
 
     const Location at = Find(lines, section, key);
     if (at.key && ValueOf(lines[*at.key]) == value) return false;
     if (at.key) {
-        lines[*at.key] = keyLine;
+        // The key keeps the spelling the file gives it.
+        lines[*at.key] = keyLine(ParseKeyLine(lines[*at.key])->key);
     } else if (at.section) {
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at.sectionEnd), keyLine);
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at.sectionEnd), keyLine(key));
     } else {
         if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(eol);
         lines.push_back("[" + std::string(section) + "]" + eol);
-        lines.push_back(keyLine);
+        lines.push_back(keyLine(key));
     }
     return true;
 }

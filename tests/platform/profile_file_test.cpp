@@ -103,7 +103,7 @@ TEST_F(ProfileFileTest, WriteKeepsEveryOtherLine) {
               "Key=other value\n"
               "\n"
               "[Settings]\n"
-              "ChangingInterval=25\n"
+              "changingInterval=25\n"  // the key keeps the file's spelling
               "# odd line kept\n"
               "RandomChange=-1\n"
               "\n"
