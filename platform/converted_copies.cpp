@@ -104,11 +104,12 @@ ConvertedCopies::ConvertedCopies(std::string folder, std::size_t keep)
     : m_folder(std::move(folder)), m_keep(std::max<std::size_t>(keep, 1)) {}
 
 std::optional<ConvertedCopies::Copy> ConvertedCopies::For(const std::string& bitmap,
-                                                          const QSize& cover) {
+                                                          const CoverSize& cover) {
     const std::optional<std::string> stamp = VersionStamp(bitmap);
     if (!stamp) return std::nullopt;
     if (std::optional<std::string> copy = Reusable(bitmap, *stamp)) return Copy{*copy, false};
-    std::optional<std::string> copy = Make(bitmap, *stamp, cover);
+    // Finding a copy made before costs next to nothing; the screen is asked only now.
+    std::optional<std::string> copy = Make(bitmap, *stamp, cover ? cover() : QSize());
     if (!copy) return std::nullopt;
     Prune();
     return Copy{*copy, true};
@@ -116,6 +117,18 @@ std::optional<ConvertedCopies::Copy> ConvertedCopies::For(const std::string& bit
 
 std::optional<std::string> ConvertedCopies::Reusable(const std::string& bitmap,
                                                      const std::string& stamp) {
+    const auto known = m_known.find(bitmap);
+    if (known != m_known.end() && known->second.stamp == stamp) {
+        // Marks the copy as used now, so that pruning keeps it among the newest; a copy that
+        // went meanwhile is looked for no more.
+        const std::string source = known->second.copy + kSourceSuffix;
+        if (::utimensat(AT_FDCWD, source.c_str(), nullptr, 0) == 0 &&
+            ::access(known->second.copy.c_str(), R_OK) == 0) {
+            return known->second.copy;
+        }
+    }
+    m_known.erase(bitmap);
+
     std::optional<std::string> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(m_folder, error)) {
@@ -130,9 +143,9 @@ std::optional<std::string> ConvertedCopies::Reusable(const std::string& bitmap,
         }
     }
     if (found) {
-        // Marks the copy as used now, so that pruning keeps it among the newest.
         const std::string source = *found + kSourceSuffix;
         ::utimensat(AT_FDCWD, source.c_str(), nullptr, 0);
+        m_known[bitmap] = {stamp, *found};
     }
     return found;
 }
@@ -162,10 +175,12 @@ std::optional<std::string> ConvertedCopies::Make(const std::string& bitmap,
         Discard(path);
         return std::nullopt;
     }
+    m_known[bitmap] = {stamp, path};
     return path;
 }
 
 void ConvertedCopies::Discard(const std::string& copy) {
+    std::erase_if(m_known, [&copy](const auto& entry) { return entry.second.copy == copy; });
     std::error_code error;
     fs::remove(copy, error);
     fs::remove(copy + kSourceSuffix, error);

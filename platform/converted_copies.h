@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -24,11 +26,12 @@ public:
         std::string path;
         bool fresh = false;  // made by this call, not one made before
     };
+    // The size a copy must cover: the largest screen's, or empty where none is known.
+    using CoverSize = std::function<QSize()>;
     // The bitmap's copy: the one made before while it still fits, else a new one that is no
-    // larger than it must be to cover `cover` (full size for an empty `cover`, as where no
-    // screen size is known). Nothing when the bitmap is missing or unreadable, or when the copy
-    // could not be written.
-    std::optional<Copy> For(const std::string& bitmap, const QSize& cover);
+    // larger than it must be to cover `cover()` (full size for an empty size). Nothing when the
+    // bitmap is missing or unreadable, or when the copy could not be written.
+    std::optional<Copy> For(const std::string& bitmap, const CoverSize& cover);
     // Removes a copy that the desktop did not take.
     void Discard(const std::string& copy);
     // The bitmap a copy was made from, or `path` itself when it is no copy of ours.
@@ -41,8 +44,15 @@ private:
     // Removes all but the most recently used copies.
     void Prune();
 
+    struct Known {
+        std::string stamp;
+        std::string copy;
+    };
+
     std::string m_folder;
     std::size_t m_keep;
+    // The copies this object found or made, by bitmap: a bitmap set again needs no search.
+    std::map<std::string, Known> m_known;
 };
 
 }  // namespace zorim::platform

@@ -45,7 +45,9 @@ std::optional<DesktopPictures::Picture> DesktopPictures::For(const std::string& 
         if (!ImageLoaderTakesBitmap(bitmap)) return std::nullopt;
         return Picture{bitmap, false};
     }
-    std::optional<ConvertedCopies::Copy> copy = m_copies.For(bitmap, LargestScreen(m_environment));
+    // The screen is asked only when a copy must be made.
+    std::optional<ConvertedCopies::Copy> copy =
+        m_copies.For(bitmap, [this] { return LargestScreen(m_environment); });
     if (!copy) return std::nullopt;
     Picture picture{copy->path, copy->fresh};
     // The copy's name is UTF-8 unless the cache folder's is not.

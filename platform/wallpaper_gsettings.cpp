@@ -225,9 +225,8 @@ bool GSettingsWallpaper::Set(const std::string& path) {
     }
     g_settings_apply(state.settings);
     g_settings_sync();
-    for (const char* key : state.keys) {
-        written = written && GetString(state.settings, key) == value;
-    }
+    // The keys went in one write, all or none: the first tells for all.
+    written = written && GetString(state.settings, state.keys.front()) == value;
     if (!written && picture) state.pictures.Refused(*picture);
     return written;
 }

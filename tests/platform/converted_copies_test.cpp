@@ -54,7 +54,7 @@ TEST_F(ConvertedCopiesTest, ACopyThatIsNotShrunkKeepsEveryColourExactly) {
     const std::string bitmap = SaveBitmap(folder.path() / "a.bmp", picture);
     // No screen known, and a screen larger than the picture: both keep the full size.
     for (const QSize cover : {QSize(), QSize(1920, 1080)}) {
-        const auto copy = copies.For(bitmap, cover);
+        const auto copy = copies.For(bitmap, [cover] { return cover; });
         ASSERT_TRUE(copy.has_value());
         const QImage png(QString::fromStdString(copy->path), "PNG");
         ASSERT_EQ(png.size(), picture.size());
@@ -77,7 +77,7 @@ TEST_F(ConvertedCopiesTest, ACopyIsNoLargerThanTheScreenNeedsToBeCovered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen.width());
         fs::remove_all(copiesFolder());
-        const auto copy = copies.For(bitmap, c.screen);
+        const auto copy = copies.For(bitmap, [&c] { return c.screen; });
         ASSERT_TRUE(copy.has_value());
         EXPECT_EQ(QImage(QString::fromStdString(copy->path), "PNG").size(), c.copy);
     }
