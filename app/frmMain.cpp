@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,6 +49,7 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
+      m_system(system),
       m_rotation(system, *this) {
     static const bool accessibleAsWindow =
         (QAccessible::installFactory(&AccessibleMainWindow), true);
@@ -71,9 +73,13 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
     ctrTimer->setInterval(kTimerIntervalMs);
     connect(ctrTimer, &QTimer::timeout, this, &frmMain::ctrTimer_Timer);
     ctrTimer->start();
+
+    system.SetWaiter([this](platform::PendingCall& call) { WaitFor(call); });
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    m_system.SetWaiter(nullptr);
+}
 
 void frmMain::CreateControls() {
     const auto makeLabel = [this](const char* name, const char* text) {
@@ -158,7 +164,13 @@ void frmMain::ConnectEvents() {
     connect(chkChangeOnLoad, &QCheckBox::toggled, this,
             [this] { m_rotation.chkChangeOnLoad_Click(); });
     connect(txtMinutes, &QLineEdit::textChanged, this, [this] { m_rotation.txtMinutes_Change(); });
-    connect(cmdNow, &QPushButton::clicked, this, [this] { m_rotation.cmdNow_Click(); });
+    connect(cmdNow, &QPushButton::clicked, this, [this] {
+        if (m_waits > 0) {
+            m_nowWaiting = true;  // a click that came while a wallpaper was being set
+            return;
+        }
+        m_rotation.cmdNow_Click();
+    });
     connect(cmdSetPath, &QPushButton::clicked, this, [this] { cmdSetPath_Click(); });
 }
 
@@ -171,6 +183,11 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    if (m_waits > 0) {
+        m_closeWaiting = true;
+        event->ignore();
+        return;
+    }
     if (!m_unloaded) {
         m_unloaded = true;
         m_rotation.Form_Unload();
@@ -290,16 +307,46 @@ void frmMain::MsgBox(const std::string& text) {
     ++m_openMessageBoxes;
     ShowMessage(this, ToQString(text));
     --m_openMessageBoxes;
-    // A tick that came while the box was open runs once the handler that opened it returns.
-    if (m_openMessageBoxes == 0 && m_tickWaiting) {
-        QTimer::singleShot(0, this, [this] {
-            if (m_tickWaiting) ctrTimer_Timer();  // unless a tick of the timer came first
-        });
+    ScheduleWaitingEvents();
+}
+
+void frmMain::WaitFor(platform::PendingCall& call) {
+    ++m_waits;
+    {
+        // The window is painted and its timers run, while clicks, keys and closing wait in the
+        // queue until the call has ended.
+        QEventLoop loop;
+        call.WhenEnded(
+            [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+        if (!call.Ended()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        call.WhenEnded(nullptr);
     }
+    --m_waits;
+    ScheduleWaitingEvents();
+}
+
+void frmMain::ScheduleWaitingEvents() {
+    if (Busy() || !(m_tickWaiting || m_nowWaiting || m_closeWaiting)) return;
+    QTimer::singleShot(0, this, &frmMain::RunWaitingEvent);
+}
+
+void frmMain::RunWaitingEvent() {
+    if (Busy() || m_unloaded) return;  // a later end of the wait schedules them again
+    // A close the user asked for goes first; after it nothing else runs.
+    if (m_closeWaiting) {
+        m_closeWaiting = false;
+        close();
+    } else if (m_tickWaiting) {
+        ctrTimer_Timer();
+    } else if (m_nowWaiting) {
+        m_nowWaiting = false;
+        m_rotation.cmdNow_Click();
+    }
+    ScheduleWaitingEvents();
 }
 
 void frmMain::ctrTimer_Timer() {
-    if (m_openMessageBoxes > 0) {
+    if (Busy()) {
         m_tickWaiting = true;
         return;
     }

@@ -33,9 +33,10 @@ public:
     // True once the window has closed and written the settings.
     bool unloaded() const { return m_unloaded; }
 
-    // The timer's event, once a minute. A tick that comes while a message box is open (its
-    // event loop delivers the timer) waits until the handler that opened the box has returned,
-    // so that events run one at a time; ticks that pile up meanwhile count as one.
+    // The timer's event, once a minute. A tick that comes while a message box is open or a
+    // wallpaper is being set (their event loops deliver the timer) waits until the handler that
+    // opened the box or asked for the wallpaper has returned, so that events run one at a time;
+    // ticks that pile up meanwhile count as one.
     void ctrTimer_Timer();
 
     // Opens the folder dialog on the current bitmap folder (the "Set path..." button).
@@ -54,10 +55,19 @@ public:
     void MsgBox(const std::string& text) override;
 
 protected:
+    // Closing while a wallpaper is being set waits for the set, so that the settings written
+    // agree with the desktop.
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The system's waiter: keeps the window painted and its timers going until the call has
+    // ended, while the user's input waits in the queue.
+    void WaitFor(platform::PendingCall& call);
+    bool Busy() const { return m_openMessageBoxes > 0 || m_waits > 0; }
+    // Runs the events that waited, one at a time, once the handler that made them wait returns.
+    void ScheduleWaitingEvents();
+    void RunWaitingEvent();
     void CreateControls();
     void ConnectEvents();
     // Positions a control from twips, the unit of the window's layout, at the screen's DPI.
@@ -79,10 +89,14 @@ private:
     QLabel* Label2 = nullptr;
     QTimer* ctrTimer = nullptr;
 
+    platform::System& m_system;
     Rotation m_rotation;
     bool m_unloaded = false;
     int m_openMessageBoxes = 0;
+    int m_waits = 0;  // calls of the system under way
     bool m_tickWaiting = false;
+    bool m_nowWaiting = false;
+    bool m_closeWaiting = false;
     // The folder dialog while it is loaded. Declared last, so that it goes before the rotation
     // whose settings it writes.
     std::unique_ptr<frmSelectPath> m_selectPath;

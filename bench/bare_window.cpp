@@ -1,5 +1,6 @@
 // The floor for the start-up benchmark: a bare Qt Widgets program that shows a window of the
-// same twelve controls as Zorim's main window, then closes it.
+// same twelve controls as Zorim's main window, then closes it. With --stay it stays open, the
+// floor of the program waiting between ticks.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -28,6 +31,13 @@ int main(int argc, char* argv[]) {
     timer->start(60'000);
 
     window.show();
-    QTimer::singleShot(0, &window, &QWidget::close);
+    if (argc > 1 && std::strcmp(argv[1], "--stay") == 0) {
+        QTimer::singleShot(0, &window, [] {
+            std::puts("ready");
+            std::fflush(stdout);
+        });
+    } else {
+        QTimer::singleShot(0, &window, &QWidget::close);
+    }
     return QApplication::exec();
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Setting a 3840 x 2160 bitmap as the wallpaper of a bare X session: the program's X11 backend
 # against feh --bg-fill, on the same file and the same Xvfb, in the same run. Fails when the
-# program's median time is above feh's, or its peak memory above feh's. Also prints the time of a
-# GSettings set (keyfile backend, PNG copy included), which has no floor.
+# program's median time is above feh's, or its peak memory above feh's. GNOME's set is measured by
+# gnome_wallpaper.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,7 +37,7 @@ convert -seed 1 -size 3840x2160 plasma: -type TrueColor "BMP3:$bitmap"
 
 # A private home: neither setter may touch the user's files or wallpaper.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-export DISPLAY=$display GSETTINGS_BACKEND=keyfile
+export DISPLAY=$display
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
@@ -45,8 +45,6 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
 hyperfine -N --warmup 2 --runs "$runs" --style none --export-json "$work/x11.json" \
     -n zorim "$setter x11 $bitmap" -n feh "feh --no-fehbg --bg-fill $bitmap" >/dev/null
-hyperfine -N --warmup 1 --runs 10 --style none --export-json "$work/gsettings.json" \
-    -n gsettings "$setter gnome $bitmap" >/dev/null
 
 # Peak resident memory in KiB: the median of several runs of each.
 peak() {
@@ -58,11 +56,11 @@ peak() {
 zorim_kib=$(peak "$setter" x11 "$bitmap")
 feh_kib=$(peak feh --no-fehbg --bg-fill "$bitmap")
 
-python3 - "$work/x11.json" "$work/gsettings.json" "$zorim_kib" "$feh_kib" "$screen" <<'PY'
+python3 - "$work/x11.json" "$zorim_kib" "$feh_kib" "$screen" <<'PY'
 import json, sys
-x11, gsettings = (json.load(open(p))["results"] for p in sys.argv[1:3])
-zorim_kib, feh_kib, screen = int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-median = {r["command"]: r["median"] * 1000 for r in x11 + gsettings}
+x11 = json.load(open(sys.argv[1]))["results"]
+zorim_kib, feh_kib, screen = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+median = {r["command"]: r["median"] * 1000 for r in x11}
 ratio = median["zorim"] / median["feh"]
 memory = zorim_kib / feh_kib
 print(f"3840x2160 bitmap on a {screen} Xvfb")
@@ -70,6 +68,5 @@ print(f"X11 set: zorim {median['zorim']:.1f} ms, feh --bg-fill {median['feh']:.1
       f"ratio {ratio:.2f} (at most 1.00) {'ok' if ratio <= 1.0 else 'TOO SLOW'}")
 print(f"peak memory: zorim {zorim_kib / 1024:.1f} MiB, feh {feh_kib / 1024:.1f} MiB, "
       f"ratio {memory:.2f} (at most 1.00) {'ok' if memory <= 1.0 else 'TOO MUCH'}")
-print(f"GSettings set (keyfile backend, PNG copy included): {median['gsettings']:.1f} ms")
 sys.exit(0 if ratio <= 1.0 and memory <= 1.0 else 1)
 PY

@@ -1,20 +1,22 @@
 #include "converted_copies.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
+#include <QSize>
+
 #include "bitmap_image.h"
+#include "png_writer.h"
 
 namespace zorim::platform {
 
@@ -24,18 +26,42 @@ namespace {
 
 constexpr const char* kPrefix = "wallpaper-";
 constexpr const char* kSuffix = ".png";
-// Beside each copy, the bytes of the bitmap's path, unchanged: a file holds any name exactly.
+// Beside each copy: a first line naming the version of the bitmap it was made from, then the
+// bytes of the bitmap's path, unchanged, for a file holds any name exactly.
 constexpr const char* kSourceSuffix = ".source";
+constexpr const char* kStampMark = "zorim-copy-of ";
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+bool IsCopyName(const std::string& name) {
+    return name.rfind(kPrefix, 0) == 0 && name.size() > std::string(kSuffix).size() &&
+           name.compare(name.size() - 4, 4, kSuffix) == 0;
+}
+
+// The version of a regular file, as its size and modification time; nothing for a missing file,
+// or a named pipe or device in a bitmap's place.
+std::optional<std::string> VersionStamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%s%lld %lld.%09ld", kStampMark,
+                  static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+                  static_cast<long>(info.st_mtim.tv_nsec));
+    return std::string(stamp);
+}
+
+struct Source {
+    std::string stamp;  // empty for a copy written before copies were stamped
+    std::string bitmap;
+};
+
+std::optional<Source> ReadSource(const std::string& copy) {
+    std::ifstream in(copy + kSourceSuffix, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    const std::size_t end = text.find('\n');
+    if (text.rfind(kStampMark, 0) != 0 || end == std::string::npos) return Source{"", text};
+    return Source{text.substr(0, end), text.substr(end + 1)};
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
@@ -44,68 +70,125 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
-bool IsCopyName(const std::string& name) {
-    return name.rfind(kPrefix, 0) == 0 && name.size() > std::string(kSuffix).size() &&
-           name.compare(name.size() - 4, 4, kSuffix) == 0;
+// The copies in the folder, the most recently used first: each use touches its source file.
+std::vector<std::string> CopiesByUse(const std::string& folder) {
+    std::vector<std::pair<fs::file_time_type, std::string>> copies;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsCopyName(name)) continue;
+        const std::string path = entry.path().string();
+        const fs::file_time_type used = fs::last_write_time(path + kSourceSuffix, error);
+        copies.emplace_back(error ? fs::file_time_type::min() : used, path);
+    }
+    std::sort(copies.begin(), copies.end(), std::greater<>());
+    std::vector<std::string> paths;
+    for (auto& copy : copies) paths.push_back(std::move(copy.second));
+    return paths;
+}
+
+// The picture shrunk, keeping its proportions, to the least size that still covers `cover`;
+// never enlarged, and left alone when it does not exceed `cover`.
+QImage ShrinkToCover(QImage picture, QSize cover) {
+    if (cover.isEmpty()) return picture;
+    const QSize covering = picture.size().scaled(cover, Qt::KeepAspectRatioByExpanding);
+    if (covering.width() >= picture.width() || covering.height() >= picture.height()) {
+        return picture;
+    }
+    return picture.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
 
 ConvertedCopies::ConvertedCopies(std::string folder, std::size_t keep)
-    : m_folder(std::move(folder)), m_keep(keep) {}
+    : m_folder(std::move(folder)), m_keep(std::max<std::size_t>(keep, 1)) {}
 
-std::optional<std::string> ConvertedCopies::Make(const std::string& bitmap) {
-    std::optional<QImage> image = LoadBitmapImage(bitmap);
-    if (!image) return std::nullopt;
+std::optional<ConvertedCopies::Copy> ConvertedCopies::For(const std::string& bitmap,
+                                                          const CoverSize& cover) {
+    const std::optional<std::string> stamp = VersionStamp(bitmap);
+    if (!stamp) return std::nullopt;
+    if (std::optional<std::string> copy = Reusable(bitmap, *stamp)) return Copy{*copy, false};
+    // Finding a copy made before costs next to nothing; the screen is asked only now.
+    std::optional<std::string> copy = Make(bitmap, *stamp, cover ? cover() : QSize());
+    if (!copy) return std::nullopt;
+    Prune();
+    return Copy{*copy, true};
+}
 
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        // The copy is read once by the desktop and soon pruned: the fastest compression (zlib
-        // level 1, which Qt's writer gives for quality 80) halves the time of a photograph's copy.
-        writer.setQuality(80);
-        if (!writer.write(*image)) return std::nullopt;
+std::optional<std::string> ConvertedCopies::Reusable(const std::string& bitmap,
+                                                     const std::string& stamp) {
+    const auto known = m_known.find(bitmap);
+    if (known != m_known.end() && known->second.stamp == stamp) {
+        // Marks the copy as used now, so that pruning keeps it among the newest; a copy that
+        // went meanwhile is looked for no more.
+        const std::string source = known->second.copy + kSourceSuffix;
+        if (::utimensat(AT_FDCWD, source.c_str(), nullptr, 0) == 0 &&
+            ::access(known->second.copy.c_str(), R_OK) == 0) {
+            return known->second.copy;
+        }
     }
-    image.reset();
+    m_known.erase(bitmap);
+
+    std::optional<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(m_folder, error)) {
+        if (!IsCopyName(entry.path().filename().string())) continue;
+        const std::string copy = entry.path().string();
+        const std::optional<Source> source = ReadSource(copy);
+        if (!source || source->bitmap != bitmap) continue;
+        if (source->stamp == stamp && !found) {
+            found = copy;
+        } else {
+            Discard(copy);  // made from an older version of the bitmap: of no more use
+        }
+    }
+    if (found) {
+        const std::string source = *found + kSourceSuffix;
+        ::utimensat(AT_FDCWD, source.c_str(), nullptr, 0);
+        m_known[bitmap] = {stamp, *found};
+    }
+    return found;
+}
+
+std::optional<std::string> ConvertedCopies::Make(const std::string& bitmap,
+                                                 const std::string& stamp, const QSize& cover) {
+    // A bitmap far larger than the screen is shrunk while it is read, which saves both the time
+    // and the memory of the full size; what remains above the screen's size goes in a smooth
+    // scaling, which costs less than compressing the pixels it saves.
+    std::optional<QImage> picture = LoadBitmapImage(bitmap, cover);
+    if (!picture) return std::nullopt;
+    *picture = ShrinkToCover(std::move(*picture), cover);
 
     std::error_code error;
     fs::create_directories(m_folder, error);
-    // The time in the name sorts the copies from oldest to newest; the random part makes the name
-    // fresh even for two copies within one clock tick.
+    // The time in the name keeps names fresh across runs; the random part, within one clock tick.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%020lld",
+    char time[32];
+    std::snprintf(time, sizeof time, "%020lld",
                   static_cast<long long>(std::chrono::nanoseconds(now).count()));
-    std::string path = m_folder + "/" + kPrefix + stamp + "-XXXXXX" + kSuffix;
+    std::string path = m_folder + "/" + kPrefix + time + "-XXXXXX" + kSuffix;
     const int fd = ::mkstemps(path.data(), 4);
     if (fd < 0) return std::nullopt;
-    const bool written = WriteAll(fd, png.constData(), static_cast<std::size_t>(png.size()));
+    const bool written = WritePng(fd, *picture);
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || !WriteFileBytes(path + kSourceSuffix, bitmap)) {
+    if (!written || !closed || !WriteFileBytes(path + kSourceSuffix, stamp + "\n" + bitmap)) {
         Discard(path);
         return std::nullopt;
     }
+    m_known[bitmap] = {stamp, path};
     return path;
 }
 
 void ConvertedCopies::Discard(const std::string& copy) {
+    std::erase_if(m_known, [&copy](const auto& entry) { return entry.second.copy == copy; });
     std::error_code error;
     fs::remove(copy, error);
     fs::remove(copy + kSourceSuffix, error);
 }
 
 void ConvertedCopies::Prune() {
-    std::error_code error;
-    std::vector<std::string> copies;
-    for (const auto& entry : fs::directory_iterator(m_folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (IsCopyName(name)) copies.push_back(entry.path().string());
-    }
-    if (copies.size() <= m_keep) return;
-    std::sort(copies.begin(), copies.end());
-    for (std::size_t i = 0; i + m_keep < copies.size(); ++i) Discard(copies[i]);
+    const std::vector<std::string> copies = CopiesByUse(m_folder);
+    for (std::size_t i = m_keep; i < copies.size(); ++i) Discard(copies[i]);
 }
 
 std::string ConvertedCopies::Original(const std::string& path) const {
@@ -114,11 +197,8 @@ std::string ConvertedCopies::Original(const std::string& path) const {
         !IsCopyName(candidate.filename().string())) {
         return path;
     }
-    std::ifstream in(path + kSourceSuffix, std::ios::binary);
-    if (!in) return path;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    const std::optional<Source> source = ReadSource(path);
+    return source ? source->bitmap : path;
 }
 
 }  // namespace zorim::platform

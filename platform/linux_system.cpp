@@ -1,11 +1,18 @@
 #include "linux_system.h"
 
+#include <gio/gio.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "files.h"
 #include "text.h"
@@ -31,11 +38,141 @@ std::optional<fs::path> ConfiguredPicturesFolder(const fs::path& userDirs, const
     return std::nullopt;
 }
 
+// One piece of work for the desktop thread, and what its caller waits on.
+class Call : public PendingCall {
+public:
+    explicit Call(std::function<void()> work) : m_work(std::move(work)) {}
+
+    void Run() {
+        std::exception_ptr failure;
+        try {
+            m_work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_failure = failure;
+        m_ended = true;
+        if (m_notify) m_notify();
+        m_notify = nullptr;
+        m_endedChanged.notify_all();
+    }
+
+    bool Ended() const override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ended;
+    }
+
+    void WhenEnded(std::function<void()> notify) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ended) {
+            if (notify) notify();
+            return;
+        }
+        m_notify = std::move(notify);
+    }
+
+    // Blocks until the call has ended; passes on what the work threw.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_endedChanged.wait(lock, [this] { return m_ended; });
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::function<void()> m_work;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_endedChanged;
+    bool m_ended = false;
+    std::function<void()> m_notify;
+    std::exception_ptr m_failure;
+};
+
+// Runs what GLib has for the context: the backend's own watches, such as the keyfile settings
+// backend's watch of its file, come to the thread that made them.
+void DispatchPending(GMainContext* context) {
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+}
+
 }  // namespace
+
+// The thread that makes every call of the wallpaper backend, one at a time, so that its objects
+// (GSettings, a D-Bus connection) are only ever used from it. It has a GLib main context of its
+// own, so that what the backend watches is delivered to it and not to the window's thread.
+class LinuxSystem::DesktopThread {
+public:
+    DesktopThread() : m_thread([this] { Loop(); }) {}
+    ~DesktopThread() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_queued.notify_all();
+        m_thread.join();
+    }
+    DesktopThread(const DesktopThread&) = delete;
+    DesktopThread& operator=(const DesktopThread&) = delete;
+
+    void Post(std::shared_ptr<Call> call) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_calls.push_back(std::move(call));
+        }
+        m_queued.notify_all();
+    }
+
+private:
+    void Loop() {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        for (;;) {
+            std::shared_ptr<Call> call;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_queued.wait(lock, [this] { return m_stopping || !m_calls.empty(); });
+                if (m_calls.empty()) break;
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            }
+            DispatchPending(context);
+            call->Run();
+            DispatchPending(context);
+        }
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::deque<std::shared_ptr<Call>> m_calls;
+    bool m_stopping = false;
+    std::thread m_thread;  // last: it starts once everything it uses is there
+};
 
 LinuxSystem::LinuxSystem(const Environment& environment,
                          std::unique_ptr<WallpaperBackend> wallpaper)
     : m_environment(environment), m_wallpaper(std::move(wallpaper)) {}
+
+LinuxSystem::~LinuxSystem() {
+    if (!m_desktop) return;
+    // The backend goes on the thread that used it; the thread ends once that is done.
+    m_waiter = nullptr;
+    OnDesktopThread([this] { m_wallpaper.reset(); });
+    m_desktop.reset();
+}
+
+void LinuxSystem::SetWaiter(Waiter waiter) {
+    m_waiter = std::move(waiter);
+}
+
+void LinuxSystem::OnDesktopThread(std::function<void()> work) {
+    if (!m_desktop) m_desktop = std::make_unique<DesktopThread>();
+    auto call = std::make_shared<Call>(std::move(work));
+    m_desktop->Post(call);
+    if (m_waiter) m_waiter(*call);
+    call->Wait();
+}
 
 fs::path LinuxSystem::ProfilePath(const std::string& file) const {
     const fs::path path(file);
@@ -83,7 +220,9 @@ std::string LinuxSystem::GetProfileStringA(const std::string& section, const std
     if (!EqualIgnoringAsciiCase(section, "Desktop") || !EqualIgnoringAsciiCase(key, "Wallpaper")) {
         return defaultValue;
     }
-    return m_wallpaper->Current().value_or(defaultValue);
+    std::optional<std::string> current;
+    OnDesktopThread([this, &current] { current = m_wallpaper->Current(); });
+    return current.value_or(defaultValue);
 }
 
 int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
@@ -92,8 +231,10 @@ int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
     // What the desktop shows already needs no converting or writing, whatever its format: the
     // start-up sets the current wallpaper again, and it may be a picture the desktop's own
     // settings chose.
-    if (m_wallpaper->Shows(value)) return 1;
-    return m_wallpaper->Set(value) ? 1 : 0;
+    bool set = false;
+    OnDesktopThread(
+        [this, &value, &set] { set = m_wallpaper->Shows(value) || m_wallpaper->Set(value); });
+    return set ? 1 : 0;
 }
 
 bool LinuxSystem::IsSystemWallpaper(const std::string& path) {

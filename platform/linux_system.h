@@ -13,10 +13,16 @@
 namespace zorim::platform {
 
 // The system on Linux: profile files in the XDG settings folder, the wallpaper through the
-// desktop's backend, the directory search over the real file system.
+// desktop's backend, the directory search over the real file system. The backend's calls run on
+// a thread of their own, one at a time, so that a slow desktop or a large bitmap never holds up
+// the window.
 class LinuxSystem : public System {
 public:
     LinuxSystem(const Environment& environment, std::unique_ptr<WallpaperBackend> wallpaper);
+    // Waits for a wallpaper call under way, then ends the desktop thread.
+    ~LinuxSystem() override;
+    LinuxSystem(const LinuxSystem&) = delete;
+    LinuxSystem& operator=(const LinuxSystem&) = delete;
 
     std::int32_t GetPrivateProfileIntA(const std::string& section, const std::string& key,
                                        std::int32_t defaultValue, const std::string& file) override;
@@ -40,6 +46,7 @@ public:
     void Randomize() override;
     double Rnd() override;
     void End() override;
+    void SetWaiter(Waiter waiter) override;
 
     WallpaperBackend& wallpaper() { return *m_wallpaper; }
     // Where a profile file named `file` lives.
@@ -50,8 +57,15 @@ private:
     // standard error and then reads as a missing file, so that the defaults apply.
     ProfileFile ProfileForReading(const std::string& file);
 
+    // Runs the work on the desktop thread and waits for it to end.
+    void OnDesktopThread(std::function<void()> work);
+
+    class DesktopThread;
     Environment m_environment;
     std::unique_ptr<WallpaperBackend> m_wallpaper;
+    // The one thread that makes every call of the wallpaper backend, started by the first.
+    std::unique_ptr<DesktopThread> m_desktop;
+    Waiter m_waiter;
     DirectorySearch m_search;
     std::mt19937_64 m_random;
     std::set<std::string> m_reportedUnreadable;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,20 @@ struct ProfileWriteResult {
     std::string reason;
     bool ok() const { return reason.empty(); }
 };
+
+// A call that runs on a thread of its own while its caller waits for it.
+class PendingCall {
+public:
+    virtual ~PendingCall() = default;
+    virtual bool Ended() const = 0;
+    // `notify` runs once the call has ended: on the call's thread, or at once when it has ended
+    // already. It replaces the one given before; null forgets it.
+    virtual void WhenEnded(std::function<void()> notify) = 0;
+};
+
+// Waits until the call has ended, or returns earlier; the system then blocks for the rest. The
+// front-end's waiter keeps its windows painted and its timers going meanwhile.
+using Waiter = std::function<void(PendingCall& call)>;
 
 // Everything the rotation logic asks of the system, in the terms of the Windows calls it was
 // first written against, so that each platform is one implementation of this interface.
@@ -86,6 +101,11 @@ public:
 
     // Ends the program at once: no window's unload step runs and nothing more is written.
     virtual void End() = 0;
+
+    // How the calls that may take long (the desktop's wallpaper, which may mean converting a
+    // large bitmap) are waited for. They run on a thread of their own, and the caller goes on
+    // only once they have ended, in its own order; without a waiter it simply blocks.
+    virtual void SetWaiter(Waiter waiter) { static_cast<void>(waiter); }
 };
 
 }  // namespace zorim::platform

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "converted_copies.h"
+#include "desktop_picture.h"
 
 namespace zorim::platform {
 
@@ -89,27 +89,23 @@ std::string GetString(GSettings* settings, const char* key) {
 }  // namespace
 
 struct GSettingsWallpaper::State {
+    State(GSettingsFamily f, const Environment& environment) : family(f), pictures(environment) {}
+
     GSettingsFamily family;
-    ConvertedCopies copies;
+    DesktopPictures pictures;
     std::string schemaId;
     std::vector<const char*> keys;  // written with each wallpaper; the first is read back
     bool hasOptions = false;
     std::string problem;  // why every wallpaper is refused; empty when the settings are usable
+    std::string keyfile;  // the keyfile backend's file, or empty for the session's backend
+    GSettingsSchema* schema = nullptr;
     GSettingsBackend* backend = nullptr;
     GSettings* settings = nullptr;
 };
 
 GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
                                        const Environment& environment)
-    : m_name(std::move(name)),
-      m_state(new State{family,
-                        ConvertedCopies(CacheFolder(environment) + "/zorim/wallpapers"),
-                        "",
-                        {},
-                        false,
-                        "",
-                        nullptr,
-                        nullptr}) {
+    : m_name(std::move(name)), m_state(std::make_unique<State>(family, environment)) {
     State& state = *m_state;
     const char* mainKey = family == GSettingsFamily::Mate ? "picture-filename" : "picture-uri";
     state.schemaId = family == GSettingsFamily::Gnome      ? "org.gnome.desktop.background"
@@ -133,6 +129,7 @@ GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
         g_settings_schema_unref(schema);
         return;
     }
+    state.schema = schema;
     state.keys.push_back(mainKey);
     // With a dark style the desktop shows the dark key's picture: it changes too, or the
     // wallpaper would not change at all for the user.
@@ -144,27 +141,26 @@ GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
 
     const std::string backendName = environment.Get("GSETTINGS_BACKEND");
     if (backendName == "keyfile") {
-        const std::string file = ConfigFolder(environment) + "/glib-2.0/settings/keyfile";
-        state.backend = g_keyfile_settings_backend_new(file.c_str(), "/", nullptr);
+        state.keyfile = ConfigFolder(environment) + "/glib-2.0/settings/keyfile";
     } else if (backendName == "memory") {
-        state.backend = g_memory_settings_backend_new();
-    } else {
-        state.backend = G_SETTINGS_BACKEND(g_object_ref(g_settings_backend_get_default()));
-    }
-    // GIO falls back to settings kept in memory when no real backend is installed: a wallpaper
-    // written there would read back fine and never reach the desktop.
-    const char* type = G_OBJECT_TYPE_NAME(state.backend);
-    if (std::strcmp(type, "GMemorySettingsBackend") == 0 ||
-        std::strcmp(type, "GNullSettingsBackend") == 0) {
         state.problem = "GSettings keeps its settings only in memory here (no settings backend)";
+    } else {
+        // GIO falls back to settings kept in memory when no real backend is installed: a
+        // wallpaper written there would read back fine and never reach the desktop.
+        state.backend = G_SETTINGS_BACKEND(g_object_ref(g_settings_backend_get_default()));
+        const char* type = G_OBJECT_TYPE_NAME(state.backend);
+        if (std::strcmp(type, "GMemorySettingsBackend") == 0 ||
+            std::strcmp(type, "GNullSettingsBackend") == 0) {
+            state.problem =
+                "GSettings keeps its settings only in memory here (no settings backend)";
+        }
     }
-    state.settings = g_settings_new_full(schema, state.backend, nullptr);
-    g_settings_schema_unref(schema);
 }
 
 GSettingsWallpaper::~GSettingsWallpaper() {
     if (m_state->settings != nullptr) g_object_unref(m_state->settings);
     if (m_state->backend != nullptr) g_object_unref(m_state->backend);
+    if (m_state->schema != nullptr) g_settings_schema_unref(m_state->schema);
 }
 
 std::string GSettingsWallpaper::Describe() const {
@@ -174,30 +170,43 @@ std::string GSettingsWallpaper::Describe() const {
     }
     std::string keys;
     for (const char* key : state.keys) keys += (keys.empty() ? "" : ", ") + std::string(key);
-    return m_name + " (GSettings " + state.schemaId + ": " + keys +
-           "; bitmaps are set as PNG copies in " + state.copies.folder() + ")";
+    return m_name + " (GSettings " + state.schemaId + ": " + keys + "; " +
+           state.pictures.Describe() + ")";
+}
+
+bool GSettingsWallpaper::Open() {
+    State& state = *m_state;
+    if (!state.problem.empty()) return false;
+    if (state.settings != nullptr) return true;
+    // Opened by the first call rather than at construction: the keyfile backend watches its file
+    // from the thread that creates it, and that is the thread that makes every call.
+    if (!state.keyfile.empty()) {
+        state.backend = g_keyfile_settings_backend_new(state.keyfile.c_str(), "/", nullptr);
+    }
+    state.settings = g_settings_new_full(state.schema, state.backend, nullptr);
+    // The keys of one wallpaper go to the backend together, in one write of its store.
+    g_settings_delay(state.settings);
+    return true;
 }
 
 bool GSettingsWallpaper::Set(const std::string& path) {
     State& state = *m_state;
-    if (!state.problem.empty()) return false;
+    if (!Open()) return false;
 
     std::string value;  // the empty value asks the desktop for no picture
-    std::optional<std::string> copy;
+    std::optional<DesktopPictures::Picture> picture;
     if (!path.empty()) {
-        copy = state.copies.Make(path);
-        if (!copy) return false;
-        if (state.family == GSettingsFamily::Mate) {
-            // A GSettings text must be UTF-8; the copy's name is, unless the cache folder is not.
-            if (!g_utf8_validate(copy->c_str(), -1, nullptr)) {
-                state.copies.Discard(*copy);
-                return false;
-            }
-            value = *copy;
+        const bool plainPath = state.family == GSettingsFamily::Mate;
+        // A GSettings text must be UTF-8: a URI escapes any name, a plain path must be UTF-8.
+        picture = state.pictures.For(
+            path, plainPath ? DesktopPictures::Names::Utf8 : DesktopPictures::Names::AnyBytes);
+        if (!picture) return false;
+        if (plainPath) {
+            value = picture->path;
         } else {
-            gchar* uri = g_filename_to_uri(copy->c_str(), nullptr, nullptr);
+            gchar* uri = g_filename_to_uri(picture->path.c_str(), nullptr, nullptr);
             if (uri == nullptr) {
-                state.copies.Discard(*copy);
+                state.pictures.Refused(*picture);
                 return false;
             }
             value = uri;
@@ -214,31 +223,25 @@ bool GSettingsWallpaper::Set(const std::string& path) {
         GetString(state.settings, "picture-options") == "none") {
         g_settings_set_string(state.settings, "picture-options", "zoom");
     }
+    g_settings_apply(state.settings);
     g_settings_sync();
-    for (const char* key : state.keys) {
-        written = written && GetString(state.settings, key) == value;
-    }
-    if (copy) {
-        if (!written) {
-            state.copies.Discard(*copy);
-        } else {
-            state.copies.Prune();
-        }
-    }
+    // The keys went in one write, all or none: the first tells for all.
+    written = written && GetString(state.settings, state.keys.front()) == value;
+    if (!written && picture) state.pictures.Refused(*picture);
     return written;
 }
 
 std::optional<std::string> GSettingsWallpaper::Current() {
     State& state = *m_state;
-    if (!state.problem.empty()) return std::nullopt;
+    if (!Open()) return std::nullopt;
     const std::string value = GetString(state.settings, state.keys.front());
     if (value.empty()) return "";  // no picture set
-    if (state.family == GSettingsFamily::Mate) return state.copies.Original(value);
+    if (state.family == GSettingsFamily::Mate) return state.pictures.Original(value);
     gchar* file = g_filename_from_uri(value.c_str(), nullptr, nullptr);
     if (file == nullptr) return std::nullopt;  // not a local file
     std::string path = file;
     g_free(file);
-    return state.copies.Original(path);
+    return state.pictures.Original(path);
 }
 
 }  // namespace zorim::platform

@@ -19,8 +19,8 @@ enum class GSettingsFamily {
 // of MATE, through GSettings. The settings backend and the schemas are found from the given
 // environment the way GIO finds them from the process environment (GSETTINGS_BACKEND,
 // GSETTINGS_SCHEMA_DIR, XDG_DATA_HOME, XDG_DATA_DIRS), so a session's own settings are used.
-// Bitmaps are handed over as PNG copies in the cache folder, which recent image loaders of these
-// desktops read where they no longer read BMP.
+// Bitmaps are handed over as they are where the system's image loader reads BMP, else as PNG
+// copies (DesktopPictures). Every call must come from one thread, the thread of the first call.
 class GSettingsWallpaper : public WallpaperBackend {
 public:
     // `name` is the desktop's name for messages ("GNOME", "Unity", "Budgie", ...).
@@ -35,6 +35,9 @@ public:
     std::optional<std::string> Current() override;
 
 private:
+    // Opens the settings on first use; false when every wallpaper is refused.
+    bool Open();
+
     struct State;
     std::string m_name;
     std::unique_ptr<State> m_state;

@@ -119,29 +119,20 @@ int ScreenCount(const Environment& environment) {
 }  // namespace
 
 XfceWallpaper::XfceWallpaper(const Environment& environment)
-    : m_environment(environment), m_copies(CacheFolder(environment) + "/zorim/wallpapers") {}
+    : m_environment(environment), m_pictures(environment) {}
 
 std::string XfceWallpaper::Describe() const {
-    return "XFCE (xfconf channel xfce4-desktop, the last-image properties under /backdrop; "
-           "bitmaps are set as PNG copies in " +
-           m_copies.folder() + ")";
+    return "XFCE (xfconf channel xfce4-desktop, the last-image properties under /backdrop; " +
+           m_pictures.Describe() + ")";
 }
 
 bool XfceWallpaper::Set(const std::string& path) {
-    std::string value;  // the empty value asks the desktop for no picture
-    std::optional<std::string> copy;
-    if (!path.empty()) {
-        copy = m_copies.Make(path);
-        if (!copy) return false;
-        value = *copy;
-    }
-    // A D-Bus text must be UTF-8; the copy's name is, unless the cache folder is not.
-    bool done = g_utf8_validate(value.c_str(), -1, nullptr);
-    GRef<GDBusConnection> bus(done ? ConnectSessionBus(m_environment) : nullptr);
-    std::optional<std::vector<std::string>> properties;
-    if (bus.p != nullptr) properties = LastImageProperties(bus.p);
-    done = done && properties.has_value();
-    if (done && properties->empty()) {
+    // The desktop is asked first, so that no copy is made for a desktop that cannot be reached.
+    GRef<GDBusConnection> bus(ConnectSessionBus(m_environment));
+    if (bus.p == nullptr) return false;
+    std::optional<std::vector<std::string>> properties = LastImageProperties(bus.p);
+    if (!properties) return false;
+    if (properties->empty()) {
         // A desktop that has not stored a backdrop yet reads the first monitor and workspace of
         // each screen.
         for (int screen = 0; screen < ScreenCount(m_environment); ++screen) {
@@ -149,28 +140,30 @@ bool XfceWallpaper::Set(const std::string& path) {
                                   "/monitor0/workspace0/last-image");
         }
     }
-    if (done) {
-        for (const std::string& property : *properties) {
-            GError* error = nullptr;
-            GVariant* reply = Call(bus.p, "SetProperty",
-                                   g_variant_new("(ssv)", kChannel, property.c_str(),
-                                                 g_variant_new_string(value.c_str())),
-                                   nullptr, &error);
-            g_clear_error(&error);
-            if (reply == nullptr) {
-                done = false;
-            } else {
-                g_variant_unref(reply);
-            }
-        }
+
+    std::string value;  // the empty value asks the desktop for no picture
+    std::optional<DesktopPictures::Picture> picture;
+    if (!path.empty()) {
+        // A D-Bus text must be UTF-8.
+        picture = m_pictures.For(path, DesktopPictures::Names::Utf8);
+        if (!picture) return false;
+        value = picture->path;
     }
-    if (copy) {
-        if (done) {
-            m_copies.Prune();
+    bool done = true;
+    for (const std::string& property : *properties) {
+        GError* error = nullptr;
+        GVariant* reply = Call(
+            bus.p, "SetProperty",
+            g_variant_new("(ssv)", kChannel, property.c_str(), g_variant_new_string(value.c_str())),
+            nullptr, &error);
+        g_clear_error(&error);
+        if (reply == nullptr) {
+            done = false;
         } else {
-            m_copies.Discard(*copy);
+            g_variant_unref(reply);
         }
     }
+    if (!done && picture) m_pictures.Refused(*picture);
     return done;
 }
 
@@ -191,7 +184,7 @@ std::optional<std::string> XfceWallpaper::Current() {
     if (!g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return std::nullopt;
     const std::string path = g_variant_get_string(value, nullptr);
     if (path.empty()) return "";
-    return m_copies.Original(path);
+    return m_pictures.Original(path);
 }
 
 }  // namespace zorim::platform

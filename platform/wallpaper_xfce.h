@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "converted_copies.h"
+#include "desktop_picture.h"
 #include "wallpaper.h"
 
 namespace zorim::platform {
@@ -12,7 +12,8 @@ namespace zorim::platform {
 // The wallpaper of XFCE: the "last-image" properties under "/backdrop" of the settings channel
 // "xfce4-desktop", written through the settings daemon on the session bus (the bus of
 // DBUS_SESSION_BUS_ADDRESS in the given environment). The desktop watches them and shows the
-// new picture at once. Bitmaps are handed over as PNG copies in the cache folder.
+// new picture at once. Bitmaps are handed over as they are where the system's image loader
+// reads BMP, else as PNG copies (DesktopPictures).
 class XfceWallpaper : public WallpaperBackend {
 public:
     explicit XfceWallpaper(const Environment& environment);
@@ -24,7 +25,7 @@ public:
 
 private:
     Environment m_environment;
-    ConvertedCopies m_copies;
+    DesktopPictures m_pictures;
 };
 
 }  // namespace zorim::platform

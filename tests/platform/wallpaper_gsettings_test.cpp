@@ -38,6 +38,9 @@ protected:
         WriteBitmap(bitmap);
     }
 
+    void LoaderReadsBmp(bool reads) {
+        sandbox.environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = reads ? "1" : "0";
+    }
     fs::path keyfile() const { return sandbox.configFolder() / "glib-2.0/settings/keyfile"; }
     fs::path copies() const { return sandbox.cacheFolder() / "zorim/wallpapers"; }
     int CopyCount() const {
@@ -74,7 +77,9 @@ protected:
     std::string bitmap;
 };
 
-TEST_F(GSettingsTest, EachFamilyWritesItsKeysAsAPngCopyAndReadsBackTheBitmap) {
+// Both answers of the image loader: it reads BMP (the desktop gets the bitmap itself) or it
+// does not (the desktop gets a PNG copy). Either way the program reads back its bitmap.
+TEST_F(GSettingsTest, EachFamilyWritesItsKeysAndReadsBackTheBitmap) {
     struct Case {
         GSettingsFamily family;
         const char* group;
@@ -89,23 +94,30 @@ TEST_F(GSettingsTest, EachFamilyWritesItsKeysAsAPngCopyAndReadsBackTheBitmap) {
          nullptr},
         {GSettingsFamily::Mate, "org/mate/desktop/background", "picture-filename", false, nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.group);
-        GSettingsWallpaper wallpaper(c.family, "Desktop", sandbox.environment);
-        ASSERT_TRUE(wallpaper.Set(bitmap)) << wallpaper.Describe();
-        EXPECT_EQ(wallpaper.Current(), bitmap);
+    for (const bool readsBmp : {true, false}) {
+        LoaderReadsBmp(readsBmp);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.group) + (readsBmp ? ", reads BMP" : ", reads no BMP"));
+            GSettingsWallpaper wallpaper(c.family, "Desktop", sandbox.environment);
+            ASSERT_TRUE(wallpaper.Set(bitmap)) << wallpaper.Describe();
+            EXPECT_EQ(wallpaper.Current(), bitmap);
 
-        const std::string stored = Stored(c.group, c.key);
-        ASSERT_GT(stored.size(), 2u);
-        const std::string value = stored.substr(1, stored.size() - 2);  // without GVariant quotes
-        const std::string prefix = c.uri ? "file://" + copies().string() : copies().string();
-        EXPECT_EQ(value.rfind(prefix + "/", 0), 0u) << value;
-        EXPECT_EQ(value.substr(value.size() - 4), ".png");
-        const std::string copy = c.uri ? value.substr(7) : value;
-        EXPECT_EQ(ReadFile(copy).substr(0, 4), "\x89PNG");
-        if (c.darkKey != nullptr) {
-            EXPECT_EQ(Stored(c.group, c.darkKey), stored);
+            const std::string stored = Stored(c.group, c.key);
+            ASSERT_GT(stored.size(), 2u);
+            const std::string value = stored.substr(1, stored.size() - 2);  // no GVariant quotes
+            const std::string file = c.uri ? value.substr(7) : value;
+            EXPECT_EQ(value.rfind(c.uri ? "file:///" : "/", 0), 0u) << value;
+            if (readsBmp) {
+                EXPECT_EQ(file, bitmap);
+            } else {
+                EXPECT_EQ(fs::path(file).parent_path(), copies());
+                EXPECT_EQ(ReadFile(file).substr(0, 4), "\x89PNG");
+            }
+            if (c.darkKey != nullptr) {
+                EXPECT_EQ(Stored(c.group, c.darkKey), stored);
+            }
         }
+        EXPECT_EQ(CopyCount(), readsBmp ? 0 : 1);  // one copy serves every desktop
     }
     EXPECT_EQ(Stored("org/cinnamon/desktop/background", "picture-uri-dark"), "<none>");
 }
@@ -113,9 +125,13 @@ TEST_F(GSettingsTest, EachFamilyWritesItsKeysAsAPngCopyAndReadsBackTheBitmap) {
 TEST_F(GSettingsTest, AMissingFileOrNoBitmapIsRefusedAndLeavesNothingBehind) {
     WriteFile(folder.path() / "fake.bmp", "GIF89a not a bitmap");
     WriteFile(folder.path() / "broken.bmp", "BM but nothing after the magic");
-    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
-    for (const char* name : {"missing.bmp", "fake.bmp", "broken.bmp"}) {
-        EXPECT_FALSE(wallpaper.Set((folder.path() / name).string())) << name;
+    fs::create_directory(folder.path() / "folder.bmp");
+    for (const bool readsBmp : {true, false}) {
+        LoaderReadsBmp(readsBmp);
+        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+        for (const char* name : {"missing.bmp", "fake.bmp", "broken.bmp", "folder.bmp"}) {
+            EXPECT_FALSE(wallpaper.Set((folder.path() / name).string())) << name;
+        }
     }
     EXPECT_EQ(Stored("org/gnome/desktop/background", "picture-uri"), "<none>");
     EXPECT_EQ(CopyCount(), 0);
@@ -136,17 +152,23 @@ TEST_F(GSettingsTest, PictureOptionsChangeOnlyFromNone) {
     }
 }
 
-TEST_F(GSettingsTest, EverySetMakesAFreshCopyAndOnlyTheNewestFewAreKept) {
+TEST_F(GSettingsTest, TheSameBitmapIsConvertedOnceUntilItChanges) {
+    LoaderReadsBmp(false);
     GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
-    std::set<std::string> values;
-    for (int i = 0; i < 7; ++i) {
-        ASSERT_TRUE(wallpaper.Set(bitmap));
-        values.insert(Stored("org/gnome/desktop/background", "picture-uri"));
-    }
-    EXPECT_EQ(values.size(), 7u);  // the same bitmap again is still a change for the desktop
-    EXPECT_EQ(CopyCount(), 4);
-    const std::string last = Stored("org/gnome/desktop/background", "picture-uri");
-    EXPECT_TRUE(fs::exists(last.substr(8, last.size() - 9)));  // 'file://...'
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    const std::string first = Stored("org/gnome/desktop/background", "picture-uri");
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    EXPECT_EQ(Stored("org/gnome/desktop/background", "picture-uri"), first);
+    EXPECT_EQ(CopyCount(), 1);
+
+    // A bitmap rewritten on disk gets a copy of a fresh name, which the desktop takes for a
+    // change; the stale copy goes.
+    WriteFile(bitmap, ReadFile(bitmap) + std::string(2, '\0'));
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    const std::string second = Stored("org/gnome/desktop/background", "picture-uri");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(CopyCount(), 1);
+    EXPECT_TRUE(fs::exists(second.substr(8, second.size() - 9)));  // 'file://...'
     EXPECT_EQ(wallpaper.Current(), bitmap);
 }
 
@@ -171,9 +193,14 @@ TEST_F(GSettingsTest, CurrentGivesWhatTheDesktopShowsAsALocalPath) {
 }
 
 TEST_F(GSettingsTest, AwkwardNamesComeBackExactlyAndRunNothing) {
-    for (const GSettingsFamily family : {GSettingsFamily::Gnome, GSettingsFamily::Mate}) {
-        GSettingsWallpaper wallpaper(family, "Desktop", sandbox.environment);
-        ExpectAwkwardNamesComeBackExactly(wallpaper, wallpaper, folder.path(), sandbox.home());
+    // MATE's plain path must be UTF-8: a name that is not goes as a copy even where the image
+    // loader reads BMP.
+    for (const bool readsBmp : {true, false}) {
+        LoaderReadsBmp(readsBmp);
+        for (const GSettingsFamily family : {GSettingsFamily::Gnome, GSettingsFamily::Mate}) {
+            GSettingsWallpaper wallpaper(family, "Desktop", sandbox.environment);
+            ExpectAwkwardNamesComeBackExactly(wallpaper, wallpaper, folder.path(), sandbox.home());
+        }
     }
 }
 

@@ -28,6 +28,8 @@ protected:
             GTEST_SKIP() << "xfconf is not installed (scripts/setup.sh test)";
         }
         sandbox.environment.variables.erase("DISPLAY");
+        // PNG copies unless a test says that the image loader reads BMP.
+        sandbox.environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = "0";
         // The settings daemon is started by the bus, not by us: as a subreaper this process
         // inherits it if the bus ends first, and can then wait for it.
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -127,6 +129,24 @@ TEST_F(XfceWallpaperTest, WithoutAnyBackdropOneLastImageIsCreatedPerScreen) {
     EXPECT_EQ(wallpaper.Current(), bitmap);
 }
 
+TEST_F(XfceWallpaperTest, AnImageLoaderThatReadsBmpGetsTheBitmapItself) {
+    sandbox.environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = "1";
+    XfceWallpaper wallpaper(sandbox.environment);
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    EXPECT_EQ(CopyOf(Backdrop(), "/backdrop/screen0/monitor0/workspace0/last-image"), bitmap);
+    EXPECT_EQ(wallpaper.Current(), bitmap);
+    std::error_code error;
+    EXPECT_FALSE(fs::exists(sandbox.cacheFolder() / "zorim/wallpapers", error));
+
+    // A name that is no UTF-8 cannot travel over D-Bus: it goes as a copy.
+    const std::string latin1 = (folder.path() / "\xE9t\xE9.bmp").string();
+    WriteBitmap(latin1);
+    ASSERT_TRUE(wallpaper.Set(latin1));
+    const std::string copy = CopyOf(Backdrop(), "/backdrop/screen0/monitor0/workspace0/last-image");
+    EXPECT_EQ(ReadFile(copy).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(wallpaper.Current(), latin1);
+}
+
 TEST_F(XfceWallpaperTest, EveryExistingLastImageIsWrittenAndNothingElse) {
     const std::string prefix = "/backdrop/screen0/";
     Store(prefix + "monitorVGA-1/workspace0/last-image", g_variant_new_string("/old/a.png"));
@@ -164,8 +184,8 @@ TEST_F(XfceWallpaperTest, RefusalsLeaveTheBackdropAsItWas) {
     XfceWallpaper unreachable(noBus);
     EXPECT_FALSE(unreachable.Set(bitmap));
     EXPECT_EQ(unreachable.Current(), std::nullopt);
-    std::error_code error;
-    EXPECT_TRUE(fs::is_empty(sandbox.cacheFolder() / "zorim/wallpapers", error));
+    const fs::path copies = sandbox.cacheFolder() / "zorim/wallpapers";
+    EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies));
 }
 
 TEST_F(XfceWallpaperTest, AwkwardNamesComeBackExactlyAndRunNothing) {

@@ -1,0 +1,86 @@
+// Setting a GNOME wallpaper through GSettings' keyfile backend, against the floor of any such
+// set: a bare GIO program that writes "picture-uri" with the bitmap's URI and syncs.
+//   GioFloor         the bare GIO write
+//   BitmapItself     the program's set where the image loader reads BMP: the bitmap is handed
+//                    over as it is
+//   CopyMadeBefore   the program's set where the image loader reads no BMP, of a bitmap that was
+//                    set before: its PNG copy is found and handed over again
+// The bitmap is ZORIM_BENCH_BITMAP; the screen, if any, is the session's DISPLAY.
+
+#define G_SETTINGS_ENABLE_BACKEND
+#include <benchmark/benchmark.h>
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "bench/temporary_home.h"
+#include "platform/wallpaper_gsettings.h"
+
+namespace {
+
+using zorim::bench::TemporaryHome;
+using zorim::platform::Environment;
+using zorim::platform::GSettingsFamily;
+using zorim::platform::GSettingsWallpaper;
+
+std::string Bitmap() {
+    const char* bitmap = std::getenv("ZORIM_BENCH_BITMAP");
+    if (bitmap == nullptr) throw std::runtime_error("ZORIM_BENCH_BITMAP is not set");
+    return bitmap;
+}
+
+Environment SessionOf(const TemporaryHome& home, const char* loaderReadsBmp) {
+    Environment environment = home.environment();
+    environment.variables["GSETTINGS_BACKEND"] = "keyfile";
+    environment.variables["XDG_DATA_DIRS"] = "/usr/share";
+    environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = loaderReadsBmp;
+    if (const char* display = std::getenv("DISPLAY")) environment.variables["DISPLAY"] = display;
+    return environment;
+}
+
+void GioFloor(benchmark::State& state) {
+    const TemporaryHome home;
+    const std::string keyfile = (home.config() / "glib-2.0/settings/keyfile").string();
+    GSettingsBackend* backend = g_keyfile_settings_backend_new(keyfile.c_str(), "/", nullptr);
+    GSettings* settings = g_settings_new_with_backend("org.gnome.desktop.background", backend);
+    const std::string bitmap = Bitmap();
+    for (auto _ : state) {
+        gchar* uri = g_filename_to_uri(bitmap.c_str(), nullptr, nullptr);
+        g_settings_set_string(settings, "picture-uri", uri);
+        g_settings_sync();
+        g_free(uri);
+    }
+    g_object_unref(settings);
+    g_object_unref(backend);
+}
+BENCHMARK(GioFloor)->Unit(benchmark::kMicrosecond);
+
+void SetRepeatedly(benchmark::State& state, const char* loaderReadsBmp) {
+    const TemporaryHome home;
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", SessionOf(home, loaderReadsBmp));
+    const std::string bitmap = Bitmap();
+    if (!wallpaper.Set(bitmap)) {
+        state.SkipWithError("the set failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!wallpaper.Set(bitmap)) state.SkipWithError("the set failed");
+    }
+}
+
+void BitmapItself(benchmark::State& state) {
+    SetRepeatedly(state, "1");
+}
+BENCHMARK(BitmapItself)->Unit(benchmark::kMicrosecond);
+
+void CopyMadeBefore(benchmark::State& state) {
+    SetRepeatedly(state, "0");
+}
+BENCHMARK(CopyMadeBefore)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/frmMain.h"
+#include "app/message_box.h"
+#include "platform/linux_system.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+using app::frmMain;
+
+// A desktop whose set holds on until the test lets it go, as a slow desktop or a large bitmap
+// would: what the window does meanwhile shows.
+class LatchedWallpaper : public platform::WallpaperBackend {
+public:
+    std::string Name() const override { return "latched"; }
+    bool Set(const std::string& path) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_paths.push_back(path);
+        m_mostAtOnce = std::max(m_mostAtOnce, ++m_running);
+        // Let go at last all the same, so that a window that does wait for it fails, not hangs.
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return !m_held; });
+        --m_running;
+        return m_accept;
+    }
+    std::optional<std::string> Current() override { return std::nullopt; }
+
+    void Hold(bool accept) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = true;
+        m_accept = accept;
+    }
+    void Release() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
+    std::vector<std::string> paths() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_paths;
+    }
+    int mostAtOnce() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_mostAtOnce;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_accept = true;
+    std::vector<std::string> m_paths;
+    int m_running = 0;
+    int m_mostAtOnce = 0;
+};
+
+class FrmMainWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBitmap(bitmaps.path() / "a.bmp");
+        WriteFile(sandbox.settingsFile(),
+                  "[Settings]\nBitmapPath=" + bitmaps.folder() + "\nRandomChange=0\n");
+        app::SetMessagePresenterForTesting([this](const QString& text) {
+            messages << text;
+            captionsAtMessage.push_back(window.Text(TextBox::txtBitmapCaption));
+        });
+        window.Form_Load();  // sets the desktop's current wallpaper once more: let it pass
+        messages.clear();
+        captionsAtMessage.clear();
+    }
+    void TearDown() override { app::SetMessagePresenterForTesting(nullptr); }
+
+    // Lets the events that waited run, and any set they start end.
+    void RunWaitingEvents() {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    }
+
+    Sandbox sandbox;
+    TempDir bitmaps;
+    LatchedWallpaper* desktop = new LatchedWallpaper;
+    platform::LinuxSystem system{sandbox.environment,
+                                 std::unique_ptr<platform::WallpaperBackend>(desktop)};
+    frmMain window{system};
+    QPushButton* cmdNow = window.findChild<QPushButton*>(QStringLiteral("cmdNow"));
+    QStringList messages;
+    std::vector<std::string> captionsAtMessage;
+};
+
+TEST_F(FrmMainWaitTest, TicksAndClicksDuringASetWaitTheirTurn) {
+    desktop->Hold(false);  // the first set is refused, once let go
+    int closeTicksDuringSet = -1;
+    QTimer::singleShot(0, &window, [&] {
+        // The window's event loop runs while the desktop holds on: a tick and a click come.
+        window.ctrTimer_Timer();
+        cmdNow->click();
+        closeTicksDuringSet = window.rotation().window.CloseTicks.value();
+        desktop->Release();
+    });
+    cmdNow->click();
+
+    EXPECT_EQ(closeTicksDuringSet, 0);       // the tick did not run inside the set
+    ASSERT_EQ(desktop->paths().size(), 2u);  // the start-up's set, then this one
+    EXPECT_EQ(desktop->paths().back(), bitmaps.folder() + "a.bmp");
+    // The failure message comes first, then the caption, in the handler's own order.
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Changing the wallpaper to a.bmp wasn't successfull!")});
+    EXPECT_EQ(captionsAtMessage, std::vector<std::string>{kCaptionHelpText});
+    EXPECT_EQ(window.Text(TextBox::txtBitmapCaption), "(No caption for a.bmp)");
+
+    RunWaitingEvents();
+    EXPECT_EQ(window.rotation().window.CloseTicks, 1);  // the tick ran once the handler returned
+    ASSERT_EQ(desktop->paths().size(), 3u);             // and the click its own change
+    EXPECT_EQ(desktop->paths().back(), bitmaps.folder() + "a.bmp");
+    EXPECT_EQ(desktop->mostAtOnce(), 1);
+}
+
+TEST_F(FrmMainWaitTest, ClosingDuringASetWaitsForItThenSavesOnce) {
+    desktop->Hold(true);
+    bool savedDuringSet = true;
+    QTimer::singleShot(0, &window, [&] {
+        window.close();
+        savedDuringSet = ReadFile(sandbox.settingsFile()).find("LastBitmap") != std::string::npos;
+        desktop->Release();
+    });
+    cmdNow->click();
+    EXPECT_FALSE(savedDuringSet);
+
+    RunWaitingEvents();
+    // The close that waited ran after the set: the settings hold the bitmap set.
+    const std::string saved = ReadFile(sandbox.settingsFile());
+    EXPECT_NE(saved.find("LastBitmap=0\n"), std::string::npos) << saved;
+    EXPECT_EQ(desktop->paths().size(), 2u);
+}
+
+}  // namespace
+}  // namespace zorim::test
