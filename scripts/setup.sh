@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zorim need, when any is missing.
-# Usage: scripts/setup.sh [build|package|test|bench]   (each includes build; test and bench include
-# package)
+# Usage: scripts/setup.sh [build|package|test|bench|windows]   (each includes build; test and bench
+# include package; test includes windows)
 set -euo pipefail
 
 build_packages=(
@@ -20,14 +20,18 @@ test_packages=(
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
+# Zorim32.exe: the mingw-w64 cross-compilers, GoogleTest's sources for its tests, and 64-bit
+# Wine to run them (about 1.9 GB installed).
+windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
     build) ;;
     package) wanted+=("${package_packages[@]}") ;;
-    test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+    test) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+    windows) wanted+=("${windows_packages[@]}") ;;
     bench) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [build|package|test|bench]" >&2; exit 2 ;;
+    *) echo "usage: $0 [build|package|test|bench|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -20,6 +20,8 @@ scripts/fuzz.sh 30 || status=1
 echo "=== Debian package ==="
 tests/packaging/check.sh || status=1
 
+scripts/test-windows.sh || status=1
+
 for preset in ci asan; do
     echo "=== $preset build ==="
     cmake --preset "$preset" >/dev/null
