@@ -1,8 +1,9 @@
-// The program's own services: its folder, random numbers and the immediate end.
+// The program's own services: its folder, its text files, random numbers and the immediate end.
 
 #include "platform/windows/win32.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "code_page.h"
 #include "windows_system.h"
@@ -31,6 +32,10 @@ void WindowsSystem::Randomize() {
 
 double WindowsSystem::Rnd() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(m_random);
+}
+
+std::unique_ptr<TextFile> WindowsSystem::OpenForInput(const std::string& path) {
+    return std::make_unique<TextFile>(std::filesystem::path(ToWide(path)));
 }
 
 void WindowsSystem::End() {

@@ -7,10 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "code_page.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "windows_system.h"
 
 namespace zorim::platform {
 
@@ -74,11 +72,3 @@ void TextFile::Close() {
 }
 
 }  // namespace zorim::platform
-
-namespace zorim::platform::windows {
-
-std::unique_ptr<TextFile> WindowsSystem::OpenForInput(const std::string& path) {
-    return std::make_unique<TextFile>(fs::path(ToWide(path)));
-}
-
-}  // namespace zorim::platform::windows
