@@ -30,7 +30,8 @@ case "${1:-build}" in
     package) wanted+=("${package_packages[@]}") ;;
     test) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
     windows) wanted+=("${windows_packages[@]}") ;;
-    bench) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    bench) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
+                   "${windows_packages[@]}") ;;
     *) echo "usage: $0 [build|package|test|bench|windows]" >&2; exit 2 ;;
 esac
 
