@@ -27,6 +27,9 @@ run_tests() {
     # One prefix for the whole run: making it takes a while, so it is kept between runs too.
     if [[ ! -f $WINEPREFIX/system.reg ]]; then
         "$wine" wineboot --init >/dev/null 2>&1
+        # The private X server has no window manager, and Wine waits up to two seconds for one
+        # to withdraw each managed window it hides: the windows stay unmanaged here.
+        "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     fi
     # Drive r: stands for a drive without a medium: listed, but it cannot be read. Wine reads
     # its drives when it starts, so it starts afresh after the link is made.

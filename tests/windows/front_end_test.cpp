@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "app/windows/frmMain.h"
 #include "app/windows/frmSelectPath.h"
@@ -35,8 +36,10 @@ std::string Text(HWND control) {
 class FrontEndTest : public testing::Test {
 protected:
     void SetUp() override {
-        platform::windows::SetMessageBoxHookForTesting(
-            [this](const std::string& text) { messages.push_back(text); });
+        platform::windows::SetMessageBoxHookForTesting([this](const std::string& text) {
+            messages.push_back(text);
+            if (whileBoxIsOpen) whileBoxIsOpen();
+        });
         std::filesystem::remove(SettingsFile());
         std::filesystem::remove(CaptionFile());
         WriteBitmap(folder / "a.bmp");
@@ -81,6 +84,7 @@ protected:
     TempFolder folder;
     TestSystem system;
     std::vector<std::string> messages;
+    std::function<void()> whileBoxIsOpen;  // what comes while a message box is open
 };
 
 TEST_F(FrontEndTest, ChangeOnLoadSetsAWallpaperShowsItsCaptionAndEndsAtTheSecondTick) {
@@ -216,6 +220,32 @@ TEST_F(FrontEndTest, MissingBitmapFolderOpensTheDialogOnTheCurrentFolder) {
     Click(window.selectPathDialog()->hwnd(), window.selectPathDialog()->Control(aw::cmdCancel));
     EXPECT_EQ(window.selectPathDialog(), nullptr);
     EXPECT_EQ(window.rotation().settings.BitmapPath.get(), folder.path() + "\\gone\\");
+}
+
+TEST_F(FrontEndTest, TickThatComesWhileAMessageBoxIsOpenWaitsForItsHandler) {
+    Store("ChangingInterval", "0");
+    Store("BitmapPath", folder.path() + "\\empty\\");
+    MakeFolder(folder / "empty");
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    HWND nextChange = window.Control(aw::lblNextChange);
+
+    // "Change now!" on a folder without bitmaps opens a box; the timer's tick comes meanwhile.
+    std::string labelWhileOpen;
+    whileBoxIsOpen = [&] {
+        Tick(window);
+        labelWhileOpen = Text(nextChange);
+    };
+    Click(window.hwnd(), window.Control(aw::cmdNow));
+    whileBoxIsOpen = nullptr;
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(labelWhileOpen, "");  // the interval's text, not yet the tick's
+    EXPECT_EQ(Text(nextChange), "");
+
+    // Once "Change now!" has returned, the tick runs.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    EXPECT_EQ(Text(nextChange), "(automatic change disabled)");
 }
 
 }  // namespace
