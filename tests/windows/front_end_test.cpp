@@ -222,6 +222,40 @@ TEST_F(FrontEndTest, MissingBitmapFolderOpensTheDialogOnTheCurrentFolder) {
     EXPECT_EQ(window.rotation().settings.BitmapPath.get(), folder.path() + "\\gone\\");
 }
 
+TEST_F(FrontEndTest, DriveListMovesToADriveAndRefusesOneThatCannotBeRead) {
+    Store("BitmapPath", folder.path() + "\\");
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    Click(window.hwnd(), window.Control(aw::cmdSetPath));
+    frmSelectPath* dialog = window.selectPathDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND drives = dialog->Control(aw::ctrDrive);
+    const auto choose = [&](const char* drive) {
+        if (SendMessageA(drives, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(drive)) == CB_ERR) {
+            return false;
+        }
+        SendMessageA(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(aw::ctrDrive, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(drives));
+        return true;
+    };
+
+    // Another drive: the list moves to its root and counts it; the bitmap folder stays.
+    ASSERT_TRUE(choose("z:\\"));
+    EXPECT_EQ(dialog->DirectoryPath(), "z:\\");
+    EXPECT_NE(Text(dialog->Control(aw::lblHowManyFiles)), "-");
+    EXPECT_EQ(Text(window.Control(aw::lblCurrentPath)), "Current path: " + folder.path() + "\\");
+    EXPECT_EQ(messages, std::vector<std::string>{});
+
+    // A drive without a medium (the test command maps r: to a folder that does not exist): the
+    // list stays, the drive list shows its drive again, and the message says why.
+    if (!choose("r:\\")) GTEST_SKIP() << "no drive r: mapped to a missing folder";
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_TRUE(messages[0].starts_with("Drive r:\\ cannot be read: ")) << messages[0];
+    EXPECT_EQ(dialog->DirectoryPath(), "z:\\");
+    EXPECT_EQ(Text(drives), "z:\\");
+}
+
 TEST_F(FrontEndTest, TickThatComesWhileAMessageBoxIsOpenWaitsForItsHandler) {
     Store("ChangingInterval", "0");
     Store("BitmapPath", folder.path() + "\\empty\\");
