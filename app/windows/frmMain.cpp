@@ -117,6 +117,14 @@ LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLOREDIT:
             return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_CLOSE: OnClose(); return 0;
+        // Logging off ends the program without closing its windows: the settings are written
+        // as the close box would write them, once.
+        case WM_ENDSESSION:
+            if (wParam && !m_unloaded) {
+                m_unloaded = true;
+                m_rotation.Form_Unload();
+            }
+            return 0;
         case WM_DESTROY:
             KillTimer(m_hwnd, kTimerId);
             if (m_ending == Ending::QuitMessageLoop) PostQuitMessage(0);

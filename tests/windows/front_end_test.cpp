@@ -256,6 +256,22 @@ TEST_F(FrontEndTest, DriveListMovesToADriveAndRefusesOneThatCannotBeRead) {
     EXPECT_EQ(Text(drives), "z:\\");
 }
 
+TEST_F(FrontEndTest, LoggingOffWritesTheSettingsOnce) {
+    Store("ChangingInterval", "25");
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    std::filesystem::remove(SettingsFile());
+    SendMessageA(window.hwnd(), WM_QUERYENDSESSION, 0, 0);
+    SendMessageA(window.hwnd(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(Stored("ChangingInterval"), "25");
+    EXPECT_EQ(Stored("BitmapPath"), "c:\\");
+
+    // The close that may follow writes nothing more.
+    std::filesystem::remove(SettingsFile());
+    SendMessageA(window.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
 TEST_F(FrontEndTest, TickThatComesWhileAMessageBoxIsOpenWaitsForItsHandler) {
     Store("ChangingInterval", "0");
     Store("BitmapPath", folder.path() + "\\empty\\");
