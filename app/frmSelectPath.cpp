@@ -102,36 +102,18 @@ void frmSelectPath::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmSelectPath::CountHowManyBitmaps() {
-    try {
-        const std::string path = ctrDirectory->Path();
-        platform::System& system = m_main.rotation().system();
-        const std::string separator = system.PathSeparator();
-        // A root ends with the separator already; never put in a second one.
-        const std::string pattern = (path.ends_with(separator) ? path : path + separator) + "*.bmp";
+    m_main.rotation().CountHowManyBitmaps(*this);
+}
 
-        // The counter ends one above the number of names, so 32,767 names overflow it.
-        std::string name = system.Dir(pattern);
-        Int16 counter = 0;
-        if (!name.empty()) {
-            counter = 1;
-            while (!name.empty()) {
-                name = system.Dir();
-                counter += 1;
-            }
-        }
+std::string frmSelectPath::DirectoryPath() const {
+    return ctrDirectory->Path();
+}
 
-        if (counter == Int16(0)) {
-            lblHowManyFiles->setText(QStringLiteral("No bitmap found!"));
-            SetColour(lblHowManyFiles, QPalette::WindowText, QColor(255, 0, 0));
-            lblHowManyFiles->setFont(DesignFont(Weight::Bold));
-        } else {
-            lblHowManyFiles->setText(ToQString(Str(counter - 1) + " bitmaps found."));
-            SetColour(lblHowManyFiles, QPalette::WindowText, QColor(0, 128, 0));
-            lblHowManyFiles->setFont(DesignFont(Weight::Regular));
-        }
-    } catch (const RuntimeError& error) {
-        m_main.rotation().ReportError(error, " (in CountHowManyBitmaps)");
-    }
+void frmSelectPath::ShowCount(const std::string& text, CountLook look) {
+    const bool found = look == CountLook::Found;
+    lblHowManyFiles->setText(ToQString(text));
+    SetColour(lblHowManyFiles, QPalette::WindowText, found ? QColor(0, 128, 0) : QColor(255, 0, 0));
+    lblHowManyFiles->setFont(DesignFont(found ? Weight::Regular : Weight::Bold));
 }
 
 void frmSelectPath::ctrDirectory_Change() {
@@ -155,16 +137,11 @@ void frmSelectPath::ctrDrive_Change() {
         return;
     }
     CountHowManyBitmaps();
-    m_main.SetCaption(Label::lblCurrentPath,
-                      "Current path: " + m_main.rotation().settings.BitmapPath.get());
+    m_main.rotation().ShowCurrentPath();
 }
 
 void frmSelectPath::cmdOK_Click() {
-    const std::string path = ctrDirectory->Path();
-    const std::string separator = m_main.rotation().system().PathSeparator();
-    Settings& settings = m_main.rotation().settings;
-    settings.BitmapPath = path.ends_with(separator) ? path : path + separator;
-    m_main.SetCaption(Label::lblCurrentPath, "Current path: " + settings.BitmapPath.get());
+    m_main.rotation().cmdOK_Click(*this);
     accept();
 }
 

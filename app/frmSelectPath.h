@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "rotation/main_view.h"
+
 class QLabel;
 class QPushButton;
 
@@ -15,8 +17,8 @@ class frmMain;
 // list the number of bitmaps in the folder shown, counted afresh whenever the folder changes. OK
 // makes the folder shown the bitmap folder; Cancel and closing the window change nothing. It is
 // modeless: the main window and its timer go on working while it is open, and automatic changes
-// keep the old folder until OK.
-class frmSelectPath : public QDialog {
+// keep the old folder until OK. The rotation logic counts and takes OK's folder; the dialog draws.
+class frmSelectPath : public QDialog, public SelectPathView {
     Q_OBJECT
 
 public:
@@ -33,6 +35,10 @@ public:
     void ctrDrive_Change();
     void cmdOK_Click();
     void cmdCancel_Click();
+
+    // SelectPathView
+    std::string DirectoryPath() const override;
+    void ShowCount(const std::string& text, CountLook look) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,7 +1,5 @@
 #include "linux_system.h"
 
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -88,18 +86,10 @@ private:
     std::exception_ptr m_failure;
 };
 
-// Runs what GLib has for the context: the backend's own watches, such as the keyfile settings
-// backend's watch of its file, come to the thread that made them.
-void DispatchPending(GMainContext* context) {
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-}
-
 }  // namespace
 
 // The thread that makes every call of the wallpaper backend, one at a time, so that its objects
-// (GSettings, a D-Bus connection) are only ever used from it. It has a GLib main context of its
-// own, so that what the backend watches is delivered to it and not to the window's thread.
+// (GSettings, a D-Bus connection) are only ever used from it.
 class LinuxSystem::DesktopThread {
 public:
     DesktopThread() : m_thread([this] { Loop(); }) {}
@@ -124,8 +114,6 @@ public:
 
 private:
     void Loop() {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
         for (;;) {
             std::shared_ptr<Call> call;
             {
@@ -135,12 +123,8 @@ private:
                 call = std::move(m_calls.front());
                 m_calls.pop_front();
             }
-            DispatchPending(context);
             call->Run();
-            DispatchPending(context);
         }
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
     }
 
     std::mutex m_mutex;

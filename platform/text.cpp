@@ -1,11 +1,11 @@
 #include "text.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include "case_folding.h"
 
 namespace zorim::platform {
 
@@ -82,18 +82,59 @@ bool IsUtf8(std::string_view bytes) {
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-    char buffer[6];
-    const gint length = g_unichar_to_utf8(static_cast<gunichar>(c), buffer);
-    out.append(buffer, static_cast<std::size_t>(length));
+    const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+    if (c < 0x80) {
+        out.push_back(byte(c));
+    } else if (c < 0x800) {
+        out.push_back(byte(0xC0 | (c >> 6)));
+        out.push_back(byte(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(byte(0xE0 | (c >> 12)));
+        out.push_back(byte(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(byte(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(byte(0xF0 | (c >> 18)));
+        out.push_back(byte(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(byte(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(byte(0x80 | (c & 0x3F)));
+    }
 }
 
-struct GFreeDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
+// The character that starts at `i` of a well-formed UTF-8 text, and moves `i` past it.
+char32_t NextCharacter(std::string_view text, std::size_t& i) {
+    const auto at = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned lead = at(i);
+    std::size_t length = 1;
+    char32_t c = lead;
+    if (lead >= 0xF0) {
+        length = 4;
+        c = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        c = lead & 0x1F;
+    }
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (at(i + k) & 0x3F);
+    i += length;
+    return c;
+}
 
-std::unique_ptr<gchar, GFreeDeleter> CaseFolded(std::string_view text) {
-    return std::unique_ptr<gchar, GFreeDeleter>(
-        g_utf8_casefold(text.data(), static_cast<gssize>(text.size())));
+// A well-formed UTF-8 text with every character replaced by its case folding.
+std::string CaseFolded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t begin = i;
+        const char* folded = CaseFolding(NextCharacter(text, i));
+        if (folded) {
+            out.append(folded);
+        } else {
+            out.append(text.substr(begin, i - begin));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -135,15 +176,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     b.remove_prefix(i);
     if (a.empty() || b.empty()) return a.empty() && b.empty();
 
-    // g_utf8_validate() with a length refuses NUL bytes, which also keeps g_utf8_casefold(),
-    // which stops at a NUL, from comparing only the start of a text.
-    const bool utf8 = g_utf8_validate(a.data(), static_cast<gssize>(a.size()), nullptr) &&
-                      g_utf8_validate(b.data(), static_cast<gssize>(b.size()), nullptr);
-    if (utf8) {
-        const auto foldedA = CaseFolded(a);
-        const auto foldedB = CaseFolded(b);
-        return std::string_view(foldedA.get()) == std::string_view(foldedB.get());
-    }
+    if (IsUtf8(a) && IsUtf8(b)) return CaseFolded(a) == CaseFolded(b);
     return EqualIgnoringAsciiCase(a, b);
 }
 

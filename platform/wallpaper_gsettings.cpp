@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop_picture.h"
+#include "glib_calls.h"
 
 namespace zorim::platform {
 
@@ -190,6 +191,7 @@ bool GSettingsWallpaper::Open() {
 }
 
 bool GSettingsWallpaper::Set(const std::string& path) {
+    const GLibCalls calls;
     State& state = *m_state;
     if (!Open()) return false;
 
@@ -232,6 +234,7 @@ bool GSettingsWallpaper::Set(const std::string& path) {
 }
 
 std::optional<std::string> GSettingsWallpaper::Current() {
+    const GLibCalls calls;
     State& state = *m_state;
     if (!Open()) return std::nullopt;
     const std::string value = GetString(state.settings, state.keys.front());

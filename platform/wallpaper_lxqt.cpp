@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "glib_calls.h"
+
 namespace zorim::platform {
 
 namespace {
@@ -51,6 +53,7 @@ std::optional<LxqtWallpaper::Settings> LxqtWallpaper::ReadSettings() const {
 }
 
 bool LxqtWallpaper::Set(const std::string& path) {
+    const GLibCalls calls;
     // The desktop has no way to show no picture through this call.
     if (path.empty()) return false;
     const std::optional<Settings> before = ReadSettings();
@@ -87,6 +90,7 @@ bool LxqtWallpaper::Set(const std::string& path) {
 }
 
 std::optional<std::string> LxqtWallpaper::Current() {
+    const GLibCalls calls;
     const std::optional<Settings> settings = ReadSettings();
     if (!settings) return std::nullopt;
     if (settings->wallpaper.empty()) return "";

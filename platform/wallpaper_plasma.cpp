@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "glib_calls.h"
 #include "json_text.h"
 
 namespace zorim::platform {
@@ -103,6 +104,7 @@ std::optional<std::string> PlasmaWallpaper::Evaluate(const std::string& script) 
 }
 
 bool PlasmaWallpaper::Set(const std::string& path) {
+    const GLibCalls calls;
     std::string url;  // the empty picture gives the desktop's own default
     std::optional<std::string> link;
     if (!path.empty()) {
@@ -131,6 +133,7 @@ bool PlasmaWallpaper::Set(const std::string& path) {
 }
 
 std::optional<std::string> PlasmaWallpaper::Current() {
+    const GLibCalls calls;
     const std::optional<std::string> output = Evaluate(kReadScript);
     if (!output) return std::nullopt;
     const std::optional<std::string> image = PrintedImage(*output);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "glib_calls.h"
+
 namespace zorim::platform {
 
 namespace {
@@ -127,6 +129,7 @@ std::string XfceWallpaper::Describe() const {
 }
 
 bool XfceWallpaper::Set(const std::string& path) {
+    const GLibCalls calls;
     // The desktop is asked first, so that no copy is made for a desktop that cannot be reached.
     GRef<GDBusConnection> bus(ConnectSessionBus(m_environment));
     if (bus.p == nullptr) return false;
@@ -168,6 +171,7 @@ bool XfceWallpaper::Set(const std::string& path) {
 }
 
 std::optional<std::string> XfceWallpaper::Current() {
+    const GLibCalls calls;
     GRef<GDBusConnection> bus(ConnectSessionBus(m_environment));
     if (bus.p == nullptr) return std::nullopt;
     const std::optional<std::vector<std::string>> properties = LastImageProperties(bus.p);

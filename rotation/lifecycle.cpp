@@ -57,7 +57,7 @@ void Rotation::Form_Load() {
                                      : wallpaper.substr(lastSeparator + separator.size());
         if (!platform::EqualIgnoringAsciiCase(name, kNoWallpaper)) ShowCaption(name);
 
-        m_view.SetCaption(Label::lblCurrentPath, "Current path: " + settings.BitmapPath.get());
+        ShowCurrentPath();
         m_view.SetText(TextBox::txtMinutes, Str(settings.ChangingInterval));
 
         if (settings.ChangeOnLoad.get() == -1) {

@@ -37,4 +37,19 @@ public:
     virtual void MsgBox(const std::string& text) = 0;
 };
 
+// The two looks of the folder dialog's count label once a count has set it: green and regular
+// for a count, red and bold for "No bitmap found!".
+enum class CountLook { Found, NoneFound };
+
+// The folder dialog as the rotation logic sees it.
+class SelectPathView {
+public:
+    virtual ~SelectPathView() = default;
+
+    // The folder that the directory list has opened, as a full path: with a trailing separator
+    // at a drive's root or the file system's root, without one elsewhere.
+    virtual std::string DirectoryPath() const = 0;
+    virtual void ShowCount(const std::string& text, CountLook look) = 0;
+};
+
 }  // namespace zorim

@@ -64,6 +64,16 @@ public:
     void cmdNow_Click();
     void txtMinutes_Change();
 
+    // --- The folder dialog.
+    // Counts the bitmaps of the folder shown and shows the count in the dialog. Reports its own
+    // errors; the count label then keeps what it showed.
+    void CountHowManyBitmaps(SelectPathView& dialog);
+    // OK: the folder shown becomes the bitmap folder, ending with the separator, and the main
+    // window's current-path label shows it.
+    void cmdOK_Click(const SelectPathView& dialog);
+    // The main window's current-path label: "Current path: " and the bitmap folder.
+    void ShowCurrentPath();
+
     // Shows an unexpected error: its number, one blank, its description and the handler's tag.
     void ReportError(const RuntimeError& error, const std::string& tag);
 

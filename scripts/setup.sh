@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zorim need, when any is missing.
-# Usage: scripts/setup.sh [build|package|desktops|test|bench]   (each includes build; test and bench
-# include package and desktops)
+# Usage: scripts/setup.sh [build|package|desktops|windows|test|bench]   (each includes build;
+# test and bench include all the others)
 set -euo pipefail
 
 build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libglib2.0-dev libxcb1-dev libxcb-image0-dev libxcb-util-dev libgdk-pixbuf-2.0-dev libdeflate-dev
+    libglib2.0-dev libxcb1-dev libxcb-image0-dev libxcb-util-dev
+    libgdk-pixbuf-2.0-dev libdeflate-dev
     xvfb xauth fonts-dejavu-core
 )
 test_packages=(
@@ -23,18 +24,22 @@ desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim)
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
+# Zorim32.exe: the mingw-w64 cross-compilers, GoogleTest's sources for its tests, and 64-bit
+# Wine to run them (about 1.9 GB installed).
+windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
     build) ;;
     package) wanted+=("${package_packages[@]}") ;;
     desktops) wanted+=("${desktops_packages[@]}") ;;
-    test) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}") ;;
-    bench)
+    windows) wanted+=("${windows_packages[@]}") ;;
+    test | bench)
         wanted+=("${package_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}"
-            "${bench_packages[@]}")
+            "${windows_packages[@]}")
+        [[ $1 == test ]] || wanted+=("${bench_packages[@]}")
         ;;
-    *) echo "usage: $0 [build|package|desktops|test|bench]" >&2; exit 2 ;;
+    *) echo "usage: $0 [build|package|desktops|windows|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, runs the fuzz targets for a bounded time, builds the Debian package and
-# checks it as a user's system gets it, then builds and runs every test twice: in the CI build
-# (warnings are errors) and in an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# checks it as a user's system gets it, builds Zorim32.exe and runs its tests under Wine, then
+# builds and runs every test twice: in the CI build (warnings are errors) and in an
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,8 @@ echo "=== fuzz targets ==="
 scripts/fuzz.sh 30 || status=1
 echo "=== Debian package ==="
 tests/packaging/check.sh || status=1
+echo "=== Zorim32.exe under Wine ==="
+scripts/test-windows.sh || status=1
 
 for preset in ci asan; do
     echo "=== $preset build ==="

@@ -1,0 +1,46 @@
+// The process's environment and the XDG folders it names: what the system and every backend
+// read the user's folders from.
+
+#include "wallpaper.h"
+
+extern char** environ;
+
+namespace zorim::platform {
+
+Environment Environment::FromProcess() {
+    Environment environment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) {
+            environment.variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+    }
+    return environment;
+}
+
+std::string Environment::Get(const std::string& name) const {
+    const auto it = variables.find(name);
+    return it == variables.end() ? std::string() : it->second;
+}
+
+namespace {
+
+std::string XdgFolder(const Environment& environment, const char* variable, const char* fallback) {
+    const std::string value = environment.Get(variable);
+    // The XDG rules ignore a relative path.
+    if (!value.empty() && value.front() == '/') return value;
+    return environment.Get("HOME") + "/" + fallback;
+}
+
+}  // namespace
+
+std::string ConfigFolder(const Environment& environment) {
+    return XdgFolder(environment, "XDG_CONFIG_HOME", ".config");
+}
+
+std::string CacheFolder(const Environment& environment) {
+    return XdgFolder(environment, "XDG_CACHE_HOME", ".cache");
+}
+
+}  // namespace zorim::platform

@@ -1,0 +1,302 @@
+// The Win32 windows driven in-process through their own messages, over the real services of
+// the Wine prefix: the settings file in the Windows folder, the wallpaper, the caption file
+// beside the program. Only the message boxes' OK (a test cannot press it) and the program's
+// immediate end (it would end the test) are stood in for.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "app/windows/frmMain.h"
+#include "app/windows/frmSelectPath.h"
+#include "platform/windows/message_box.h"
+#include "platform/windows/windows_system.h"
+#include "support.h"
+
+namespace zorim::windows_test {
+namespace {
+
+using app::windows::frmMain;
+using app::windows::frmSelectPath;
+namespace aw = app::windows;
+
+// The system with its immediate end recorded instead of made.
+class TestSystem : public platform::windows::WindowsSystem {
+public:
+    void End() override { ++ends; }
+    int ends = 0;
+};
+
+std::string Text(HWND control) {
+    return aw::WindowText(control);
+}
+
+class FrontEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::windows::SetMessageBoxHookForTesting([this](const std::string& text) {
+            messages.push_back(text);
+            if (whileBoxIsOpen) whileBoxIsOpen();
+        });
+        std::filesystem::remove(SettingsFile());
+        std::filesystem::remove(CaptionFile());
+        WriteBitmap(folder / "a.bmp");
+        WriteBitmap(folder / "b.bmp");
+        // The wallpaper at start is one on drive C, which the start-up leaves alone.
+        system.SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, folder / "a.bmp",
+                                     SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    }
+    void TearDown() override {
+        platform::windows::SetMessageBoxHookForTesting(nullptr);
+        std::filesystem::remove(SettingsFile());
+        std::filesystem::remove(CaptionFile());
+    }
+
+    static std::string SettingsFile() { return WindowsFolder() + "\\Zorim.INI"; }
+    std::string CaptionFile() { return system.AppPath() + "\\zorim.txt"; }
+    void Store(const char* key, const std::string& value) {
+        WritePrivateProfileStringA("Settings", key, value.c_str(), "Zorim.INI");
+    }
+    std::string Stored(const char* key) {
+        char value[256] = {};
+        GetPrivateProfileStringA("Settings", key, "", value, sizeof value, "Zorim.INI");
+        return value;
+    }
+    std::string Wallpaper() { return system.GetProfileStringA("Desktop", "Wallpaper", ""); }
+    // The folder's bitmaps in the order in which the directory search gives them.
+    std::vector<std::string> Listing() {
+        std::vector<std::string> names;
+        for (auto name = system.Dir(folder / "*.bmp"); !name.empty(); name = system.Dir()) {
+            names.push_back(name);
+        }
+        return names;
+    }
+    static void Tick(const frmMain& window) {
+        SendMessageA(window.hwnd(), WM_TIMER, frmMain::kTimerId, 0);
+    }
+    static void Click(HWND window, HWND button) {
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+    }
+
+    TempFolder folder;
+    TestSystem system;
+    std::vector<std::string> messages;
+    std::function<void()> whileBoxIsOpen;  // what comes while a message box is open
+};
+
+TEST_F(FrontEndTest, ChangeOnLoadSetsAWallpaperShowsItsCaptionAndEndsAtTheSecondTick) {
+    Store("ChangeOnLoad", "-1");
+    Store("RandomChange", "0");
+    Store("BitmapPath", folder.path() + "\\");
+    WriteFile(CaptionFile(), "a.bmp\tMorning sea\r\nb.bmp\tEvening lake\r\n");
+    const auto listing = Listing();
+    ASSERT_EQ(listing.size(), 2U);
+    const std::string chosen = listing[1];  // the first sequential change takes index 1
+    const std::string caption = chosen == "a.bmp" ? "Morning sea" : "Evening lake";
+
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    window.Show();
+
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(Wallpaper(), folder / chosen);
+    EXPECT_EQ(Text(window.Control(aw::txtBitmapCaption)), caption + " (" + chosen + ").");
+    EXPECT_EQ(Text(window.hwnd()), caption);
+    EXPECT_EQ(SendMessageA(window.Control(aw::chkChangeOnLoad), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageA(window.Control(aw::chkRandom), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(Text(window.Control(aw::lblCurrentPath)), "Current path: " + folder.path() + "\\");
+    EXPECT_EQ(Text(window.Control(aw::txtMinutes)), "60");
+    EXPECT_EQ(GetFocus(), window.Control(aw::cmdNow));
+
+    Tick(window);
+    EXPECT_EQ(system.ends, 0);
+    EXPECT_EQ(Text(window.Control(aw::lblNextChange)), "(60 minutes to next change)");
+    Tick(window);
+    EXPECT_EQ(system.ends, 1);
+}
+
+TEST_F(FrontEndTest, ChangeNowTheIntervalBoxAndTheFolderDialog) {
+    Store("RandomChange", "0");
+    Store("ChangingInterval", "10");
+    Store("BitmapPath", folder.path() + "\\");
+    MakeFolder(folder / "empty");
+    MakeFolder(folder / "one");
+    WriteBitmap(folder / "one\\c.bmp");
+    WriteFile(folder / "one\\c.bmpx", "x");
+    MakeFolder(folder / "one\\x.bmp");
+    const auto listing = Listing();
+
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    window.Show();
+    // The stored interval is the design text: nothing changed, so nothing cleared the countdown.
+    EXPECT_EQ(Text(window.Control(aw::lblNextChange)), "-");
+
+    // "Change now!" sets the next bitmap in the folder's order and restarts the count.
+    Click(window.hwnd(), window.Control(aw::cmdNow));
+    EXPECT_EQ(Wallpaper(), folder / listing[1]);
+    EXPECT_EQ(Text(window.Control(aw::lblNextChange)), "(10 minutes to next change)");
+    Click(window.hwnd(), window.Control(aw::cmdNow));
+    EXPECT_EQ(Wallpaper(), folder / listing[0]);
+
+    // The interval box: a text that is no number is refused with a message, a number is taken,
+    // and writing the same text again changes nothing.
+    HWND minutes = window.Control(aw::txtMinutes);
+    SetWindowTextA(minutes, "abc");
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Please type a numeric value (0 if you do not want to "
+                                       "change wallpaper automatically)."});
+    SetWindowTextA(minutes, "5");
+    EXPECT_EQ(Text(window.Control(aw::lblNextChange)), "");
+    Tick(window);
+    EXPECT_EQ(Text(window.Control(aw::lblNextChange)), "(5 minutes to next change)");
+    SetWindowTextA(minutes, "5");
+    EXPECT_EQ(Text(window.Control(aw::lblNextChange)), "(5 minutes to next change)");
+    EXPECT_EQ(messages.size(), 1U);
+
+    // The folder dialog opens on the bitmap folder and counts it.
+    Click(window.hwnd(), window.Control(aw::cmdSetPath));
+    frmSelectPath* dialog = window.selectPathDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog->hwnd()));
+    EXPECT_EQ(Text(dialog->Control(aw::lblHowManyFiles)), "2 bitmaps found.");
+    EXPECT_EQ(GetFocus(), dialog->Control(aw::ctrDrive));
+
+    // A double click opens a folder of the list; each is counted.
+    const auto open = [dialog](const std::string& name) {
+        HWND list = dialog->Control(aw::ctrDirectory);
+        const auto count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT line = 0; line < count; ++line) {
+            std::string text(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, line, 0)),
+                             '\0');
+            SendMessageA(list, LB_GETTEXT, line, reinterpret_cast<LPARAM>(text.data()));
+            if (text.substr(text.find_first_not_of(' ')) != name) continue;
+            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+            SendMessageA(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(aw::ctrDirectory, LBN_DBLCLK),
+                         reinterpret_cast<LPARAM>(list));
+            return;
+        }
+        ADD_FAILURE() << name << " is not in the directory list";
+    };
+    open("empty");
+    EXPECT_EQ(Text(dialog->Control(aw::lblHowManyFiles)), "No bitmap found!");
+    open(folder.path().substr(folder.path().rfind('\\') + 1));
+    open("one");
+    EXPECT_EQ(Text(dialog->Control(aw::lblHowManyFiles)), "1 bitmaps found.");
+    // Only OK changes the folder; the main window still shows the old one.
+    EXPECT_EQ(window.rotation().settings.BitmapPath.get(), folder.path() + "\\");
+
+    // Escape presses OK: the folder shown becomes the bitmap folder, with its backslash.
+    SendMessageA(dialog->hwnd(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(window.selectPathDialog(), nullptr);
+    EXPECT_EQ(Text(window.Control(aw::lblCurrentPath)),
+              "Current path: " + folder.path() + "\\one\\");
+
+    // Closing the main window writes the settings and closes a dialog that is open.
+    Click(window.hwnd(), window.Control(aw::cmdSetPath));
+    ASSERT_NE(window.selectPathDialog(), nullptr);
+    SendMessageA(window.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(window.selectPathDialog(), nullptr);
+    EXPECT_FALSE(IsWindow(window.hwnd()));
+    EXPECT_EQ(Stored("BitmapPath"), folder.path() + "\\one\\");
+    EXPECT_EQ(Stored("ChangingInterval"), "5");
+    EXPECT_EQ(system.ends, 0);
+}
+
+TEST_F(FrontEndTest, MissingBitmapFolderOpensTheDialogOnTheCurrentFolder) {
+    Store("BitmapPath", folder.path() + "\\gone\\");
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    Click(window.hwnd(), window.Control(aw::cmdSetPath));
+    EXPECT_EQ(messages, std::vector<std::string>{"Path " + folder.path() +
+                                                 "\\gone\\ not found. The current directory "
+                                                 "will be used."});
+    ASSERT_NE(window.selectPathDialog(), nullptr);
+    EXPECT_EQ(Text(window.selectPathDialog()->Control(aw::lblHowManyFiles)), "-");
+    // Cancel changes nothing.
+    Click(window.selectPathDialog()->hwnd(), window.selectPathDialog()->Control(aw::cmdCancel));
+    EXPECT_EQ(window.selectPathDialog(), nullptr);
+    EXPECT_EQ(window.rotation().settings.BitmapPath.get(), folder.path() + "\\gone\\");
+}
+
+TEST_F(FrontEndTest, DriveListMovesToADriveAndRefusesOneThatCannotBeRead) {
+    Store("BitmapPath", folder.path() + "\\");
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    Click(window.hwnd(), window.Control(aw::cmdSetPath));
+    frmSelectPath* dialog = window.selectPathDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND drives = dialog->Control(aw::ctrDrive);
+    const auto choose = [&](const char* drive) {
+        if (SendMessageA(drives, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(drive)) == CB_ERR) {
+            return false;
+        }
+        SendMessageA(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(aw::ctrDrive, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(drives));
+        return true;
+    };
+
+    // Another drive: the list moves to its root and counts it; the bitmap folder stays.
+    ASSERT_TRUE(choose("z:\\"));
+    EXPECT_EQ(dialog->DirectoryPath(), "z:\\");
+    EXPECT_NE(Text(dialog->Control(aw::lblHowManyFiles)), "-");
+    EXPECT_EQ(Text(window.Control(aw::lblCurrentPath)), "Current path: " + folder.path() + "\\");
+    EXPECT_EQ(messages, std::vector<std::string>{});
+
+    // A drive without a medium (the test command maps r: to a folder that does not exist): the
+    // list stays, the drive list shows its drive again, and the message says why.
+    if (!choose("r:\\")) GTEST_SKIP() << "no drive r: mapped to a missing folder";
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_TRUE(messages[0].starts_with("Drive r:\\ cannot be read: ")) << messages[0];
+    EXPECT_EQ(dialog->DirectoryPath(), "z:\\");
+    EXPECT_EQ(Text(drives), "z:\\");
+}
+
+TEST_F(FrontEndTest, LoggingOffWritesTheSettingsOnce) {
+    Store("ChangingInterval", "25");
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    std::filesystem::remove(SettingsFile());
+    SendMessageA(window.hwnd(), WM_QUERYENDSESSION, 0, 0);
+    SendMessageA(window.hwnd(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(Stored("ChangingInterval"), "25");
+    EXPECT_EQ(Stored("BitmapPath"), "c:\\");
+
+    // The close that may follow writes nothing more.
+    std::filesystem::remove(SettingsFile());
+    SendMessageA(window.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+TEST_F(FrontEndTest, TickThatComesWhileAMessageBoxIsOpenWaitsForItsHandler) {
+    Store("ChangingInterval", "0");
+    Store("BitmapPath", folder.path() + "\\empty\\");
+    MakeFolder(folder / "empty");
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    HWND nextChange = window.Control(aw::lblNextChange);
+
+    // "Change now!" on a folder without bitmaps opens a box; the timer's tick comes meanwhile.
+    std::string labelWhileOpen;
+    whileBoxIsOpen = [&] {
+        Tick(window);
+        labelWhileOpen = Text(nextChange);
+    };
+    Click(window.hwnd(), window.Control(aw::cmdNow));
+    whileBoxIsOpen = nullptr;
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(labelWhileOpen, "");  // the interval's text, not yet the tick's
+    EXPECT_EQ(Text(nextChange), "");
+
+    // Once "Change now!" has returned, the tick runs.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    EXPECT_EQ(Text(nextChange), "(automatic change disabled)");
+}
+
+}  // namespace
+}  // namespace zorim::windows_test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Helpers of the Windows tests: real files in a temporary folder of the Wine prefix.
+namespace zorim::windows_test {
+
+// A fresh folder under the system's temporary folder, removed with all it holds at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder as a Windows path, without a trailing backslash.
+    const std::string& path() const { return m_path; }
+    // The path of a name inside it.
+    std::string operator/(const std::string& name) const { return m_path + "\\" + name; }
+
+private:
+    std::string m_path;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+// A small valid bitmap, 2 x 2 pixels in 24 bits.
+void WriteBitmap(const std::string& path);
+void MakeFolder(const std::string& path);
+
+// The Windows folder, home of the profile files named without a folder.
+std::string WindowsFolder();
+
+}  // namespace zorim::windows_test
