@@ -183,6 +183,14 @@ bool SwayWallpaper::Set(const std::string& path) {
     if (path.empty()) return false;
     const std::optional<std::string> link = m_links.Make(path);
     if (!link) return false;
+    // sway's own parser reads double quotes, backslashes and line breaks before the word
+    // expansion that the single quotes guard against: a cache folder with one of them in its
+    // name could end the quoted path and add a command of its own.
+    if (link->find_first_of("\"\\\n\r") != std::string::npos) {
+        std::fprintf(stderr, "zorim: sway cannot be given the path %s safely\n", link->c_str());
+        m_links.Discard(*link);
+        return false;
+    }
     const std::optional<std::string> reply =
         RunCommand("output * bg " + SwayQuote(*link) + " fill");
     bool done = reply && SwayCommandSucceeded(*reply);

@@ -4,14 +4,15 @@
 # fuzz/corpus/<target>/. The corpus is only read; what the run finds new stays in a scratch
 # folder. An input that fails is kept as build/fuzz/findings/<target>-crash-...: fix the fault,
 # then add the input to the target's corpus, where every later run replays it.
-# Usage: scripts/fuzz.sh [seconds per target, default 600] [target...]   (bitmap profile text)
+# Usage: scripts/fuzz.sh [seconds per target, default 600] [target...]   (bitmap literals profile
+# text)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-600}
 shift || true
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(bitmap profile text)
+((${#targets[@]} > 0)) || targets=(bitmap literals profile text)
 
 scripts/setup.sh test
 cmake --preset fuzz >/dev/null
