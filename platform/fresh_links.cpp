@@ -16,6 +16,8 @@
 #include <sstream>
 #include <vector>
 
+#include "files.h"
+
 namespace zorim::platform {
 
 namespace fs = std::filesystem;
@@ -48,8 +50,9 @@ std::string FreshName(const std::string& folder) {
 
 // Copies the file's bytes over the (empty) target, for file systems where no link can be made.
 bool CopyInto(const std::string& source, const std::string& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    const RegularFile file(source);
+    if (!file.open()) return false;
+    const int in = file.fd();
     const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     bool copied = out >= 0;
     while (copied) {
@@ -61,7 +64,6 @@ bool CopyInto(const std::string& source, const std::string& target) {
         }
     }
     if (out >= 0 && ::close(out) != 0) copied = false;
-    ::close(in);
     return copied;
 }
 
@@ -69,18 +71,11 @@ bool CopyInto(const std::string& source, const std::string& target) {
 // own image loader (Qt's or GdkPixbuf's) needs. The path is opened as bytes, whatever its
 // encoding.
 bool IsBitmapFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    // Opened without waiting: a named pipe in a bitmap's place is refused, not waited on.
+    const RegularFile bitmap(path);
+    if (!bitmap.open()) return false;
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
+    if (!file.open(bitmap.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
     QImageReader reader(&file, "bmp");
     return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
 }

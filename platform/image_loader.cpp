@@ -1,11 +1,13 @@
 #include "image_loader.h"
 
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+
+#include "bitmap_image.h"
+#include "files.h"
 
 namespace zorim::platform {
 
@@ -53,14 +55,11 @@ bool ImageLoaderReadsBmp(const Environment& environment) {
 bool ImageLoaderTakesBitmap(const std::string& path) {
     // Opened without waiting, and taken only as a regular file: a named pipe or a device in a
     // bitmap's place would hold the reader up, or worse.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat info {};
+    const RegularFile file(path);
+    if (!file.open()) return false;
     // The file header and the largest info header (14 + 124 bytes) are all the loader needs.
     unsigned char head[512];
-    ssize_t size = -1;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) size = ::read(fd, head, sizeof head);
-    ::close(fd);
+    const ssize_t size = ::pread(file.fd(), head, sizeof head, 0);
     if (size <= 0) return false;
 
     // The BMP module itself reads the header, as it will for the desktop: asking gdk-pixbuf to
@@ -72,7 +71,9 @@ bool ImageLoaderTakesBitmap(const std::string& path) {
     gdk_pixbuf_loader_write(loader, head, static_cast<gsize>(size), nullptr);
     gdk_pixbuf_loader_close(loader, nullptr);
     g_object_unref(loader);
-    return found.width > 0 && found.height > 0;
+    // A bitmap larger than the program itself takes would cost the desktop as much.
+    return found.width > 0 && found.height > 0 &&
+           std::int64_t{found.width} * found.height <= kMaxBitmapPixels;
 }
 
 }  // namespace zorim::platform

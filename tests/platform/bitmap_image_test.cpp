@@ -6,6 +6,8 @@
 #include <chrono>
 
 #include "platform/bitmap_image.h"
+#include "platform/fresh_links.h"
+#include "platform/image_loader.h"
 #include "platform/wallpaper_builtin.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"
@@ -151,8 +153,12 @@ TEST(BitmapImageTest, BitmapsOfMorePixelsThanA16KScreenAreRefusedBeforeReading) 
         SCOPED_TRACE(c.name);
         const auto path = dir.path() / "huge.bmp";
         WriteSparseBitmap(path, c.width, c.height, c.infoSize, c.bitsPerPixel);
+        // Neither decoded here nor handed to a desktop's loader to decode there.
         const auto result = test::RunInChild(std::chrono::seconds(5), [&] {
-            return LoadBitmapImage(path.string(), QSize(1920, 1080)).has_value() ? 1 : 0;
+            return LoadBitmapImage(path.string(), QSize(1920, 1080)).has_value() ||
+                           ImageLoaderTakesBitmap(path.string())
+                       ? 1
+                       : 0;
         });
         EXPECT_EQ(result, 0);
     }
@@ -163,7 +169,10 @@ TEST(BitmapImageTest, ANamedPipeCalledABitmapIsNotWaitedOn) {
     const auto pipe = dir.path() / "x.bmp";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     const auto result = test::RunInChild(std::chrono::seconds(5), [&] {
-        return LoadBitmapImage(pipe.string()) || IsReadableBitmap(pipe.string()) ? 1 : 0;
+        const bool taken = LoadBitmapImage(pipe.string()) || IsReadableBitmap(pipe.string()) ||
+                           ImageLoaderTakesBitmap(pipe.string()) ||
+                           FreshLinks((dir.path() / "links").string()).Make(pipe.string());
+        return taken ? 1 : 0;
     });
     EXPECT_EQ(result, 0);
 }
