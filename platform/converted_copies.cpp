@@ -5,17 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <QSize>
 
 #include "bitmap_image.h"
+#include "cache_files.h"
 #include "png_writer.h"
 
 namespace zorim::platform {
@@ -24,17 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPrefix = "wallpaper-";
-constexpr const char* kSuffix = ".png";
-// Beside each copy: a first line naming the version of the bitmap it was made from, then the
-// bytes of the bitmap's path, unchanged, for a file holds any name exactly.
-constexpr const char* kSourceSuffix = ".source";
+constexpr std::string_view kSuffix = ".png";
+// A copy's source: a first line naming the version of the bitmap it was made from, then the
+// bitmap's path.
 constexpr const char* kStampMark = "zorim-copy-of ";
-
-bool IsCopyName(const std::string& name) {
-    return name.rfind(kPrefix, 0) == 0 && name.size() > std::string(kSuffix).size() &&
-           name.compare(name.size() - 4, 4, kSuffix) == 0;
-}
 
 // The version of a regular file, as its size and modification time; nothing for a missing file,
 // or a named pipe or device in a bitmap's place.
@@ -54,20 +46,12 @@ struct Source {
 };
 
 std::optional<Source> ReadSource(const std::string& copy) {
-    std::ifstream in(copy + kSourceSuffix, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
+    const std::optional<std::string> read = cache_files::ReadSource(copy);
+    if (!read) return std::nullopt;
+    const std::string& text = *read;
     const std::size_t end = text.find('\n');
     if (text.rfind(kStampMark, 0) != 0 || end == std::string::npos) return Source{"", text};
     return Source{text.substr(0, end), text.substr(end + 1)};
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
 }
 
 // The copies in the folder, the most recently used first: each use touches its source file.
@@ -76,9 +60,9 @@ std::vector<std::string> CopiesByUse(const std::string& folder) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (!IsCopyName(name)) continue;
+        if (!cache_files::IsName(name, kSuffix)) continue;
         const std::string path = entry.path().string();
-        const fs::file_time_type used = fs::last_write_time(path + kSourceSuffix, error);
+        const fs::file_time_type used = fs::last_write_time(cache_files::SourceOf(path), error);
         copies.emplace_back(error ? fs::file_time_type::min() : used, path);
     }
     std::sort(copies.begin(), copies.end(), std::greater<>());
@@ -121,7 +105,7 @@ std::optional<std::string> ConvertedCopies::Reusable(const std::string& bitmap,
     if (known != m_known.end() && known->second.stamp == stamp) {
         // Marks the copy as used now, so that pruning keeps it among the newest; a copy that
         // went meanwhile is looked for no more.
-        const std::string source = known->second.copy + kSourceSuffix;
+        const std::string source = cache_files::SourceOf(known->second.copy);
         if (::utimensat(AT_FDCWD, source.c_str(), nullptr, 0) == 0 &&
             ::access(known->second.copy.c_str(), R_OK) == 0) {
             return known->second.copy;
@@ -132,7 +116,7 @@ std::optional<std::string> ConvertedCopies::Reusable(const std::string& bitmap,
     std::optional<std::string> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(m_folder, error)) {
-        if (!IsCopyName(entry.path().filename().string())) continue;
+        if (!cache_files::IsName(entry.path().filename().string(), kSuffix)) continue;
         const std::string copy = entry.path().string();
         const std::optional<Source> source = ReadSource(copy);
         if (!source || source->bitmap != bitmap) continue;
@@ -143,7 +127,7 @@ std::optional<std::string> ConvertedCopies::Reusable(const std::string& bitmap,
         }
     }
     if (found) {
-        const std::string source = *found + kSourceSuffix;
+        const std::string source = cache_files::SourceOf(*found);
         ::utimensat(AT_FDCWD, source.c_str(), nullptr, 0);
         m_known[bitmap] = {stamp, *found};
     }
@@ -159,19 +143,12 @@ std::optional<std::string> ConvertedCopies::Make(const std::string& bitmap,
     if (!picture) return std::nullopt;
     *picture = ShrinkToCover(std::move(*picture), cover);
 
-    std::error_code error;
-    fs::create_directories(m_folder, error);
-    // The time in the name keeps names fresh across runs; the random part, within one clock tick.
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    char time[32];
-    std::snprintf(time, sizeof time, "%020lld",
-                  static_cast<long long>(std::chrono::nanoseconds(now).count()));
-    std::string path = m_folder + "/" + kPrefix + time + "-XXXXXX" + kSuffix;
-    const int fd = ::mkstemps(path.data(), 4);
-    if (fd < 0) return std::nullopt;
-    const bool written = WritePng(fd, *picture);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || !WriteFileBytes(path + kSourceSuffix, stamp + "\n" + bitmap)) {
+    const std::optional<cache_files::NewFile> file = cache_files::Create(m_folder, kSuffix);
+    if (!file) return std::nullopt;
+    const std::string& path = file->path;
+    const bool written = WritePng(file->fd, *picture);
+    const bool closed = ::close(file->fd) == 0;
+    if (!written || !closed || !cache_files::WriteSource(path, stamp + "\n" + bitmap)) {
         Discard(path);
         return std::nullopt;
     }
@@ -181,9 +158,7 @@ std::optional<std::string> ConvertedCopies::Make(const std::string& bitmap,
 
 void ConvertedCopies::Discard(const std::string& copy) {
     std::erase_if(m_known, [&copy](const auto& entry) { return entry.second.copy == copy; });
-    std::error_code error;
-    fs::remove(copy, error);
-    fs::remove(copy + kSourceSuffix, error);
+    cache_files::Remove(copy);
 }
 
 void ConvertedCopies::Prune() {
@@ -192,11 +167,7 @@ void ConvertedCopies::Prune() {
 }
 
 std::string ConvertedCopies::Original(const std::string& path) const {
-    const fs::path candidate(path);
-    if (candidate.parent_path().lexically_normal() != fs::path(m_folder).lexically_normal() ||
-        !IsCopyName(candidate.filename().string())) {
-        return path;
-    }
+    if (!cache_files::IsInFolder(path, m_folder, kSuffix)) return path;
     const std::optional<Source> source = ReadSource(path);
     return source ? source->bitmap : path;
 }

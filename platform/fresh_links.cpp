@@ -2,20 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
+#include "cache_files.h"
 #include "files.h"
 
 namespace zorim::platform {
@@ -24,29 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPrefix = "wallpaper-";
-constexpr const char* kSuffix = ".bmp";
-// Beside each name, the bytes of the bitmap's path, unchanged: a file holds any name exactly.
-constexpr const char* kSourceSuffix = ".source";
-
-bool IsLinkName(const std::string& name) {
-    const std::string suffix = kSuffix;
-    return name.rfind(kPrefix, 0) == 0 && name.size() > suffix.size() &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// A name that sorts the links from oldest to newest and is fresh even within one clock tick.
-std::string FreshName(const std::string& folder) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%020lld",
-                  static_cast<long long>(std::chrono::nanoseconds(now).count()));
-    std::string path = folder + "/" + kPrefix + stamp + "-XXXXXX" + kSuffix;
-    const int fd = ::mkstemps(path.data(), 4);
-    if (fd < 0) return "";
-    ::close(fd);
-    return path;
-}
+constexpr std::string_view kSuffix = ".bmp";
 
 // Copies the file's bytes over the (empty) target, for file systems where no link can be made.
 bool CopyInto(const std::string& source, const std::string& target) {
@@ -80,12 +55,6 @@ bool IsBitmapFile(const std::string& path) {
     return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
 }
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
-}
-
 }  // namespace
 
 FreshLinks::FreshLinks(std::string folder, std::size_t keep)
@@ -93,10 +62,10 @@ FreshLinks::FreshLinks(std::string folder, std::size_t keep)
 
 std::optional<std::string> FreshLinks::Make(const std::string& bitmap) {
     if (!IsBitmapFile(bitmap)) return std::nullopt;
-    std::error_code error;
-    fs::create_directories(m_folder, error);
-    const std::string link = FreshName(m_folder);
-    if (link.empty()) return std::nullopt;
+    const std::optional<cache_files::NewFile> placeholder = cache_files::Create(m_folder, kSuffix);
+    if (!placeholder) return std::nullopt;
+    ::close(placeholder->fd);
+    const std::string& link = placeholder->path;
     // The placeholder keeps the fresh name ours until the link replaces it.
     const std::string pending = link + ".new";
     // A symbolic link is followed: the desktop gets the file itself.
@@ -106,7 +75,7 @@ std::optional<std::string> FreshLinks::Make(const std::string& bitmap) {
     if (!linked) ::unlink(pending.c_str());
     // What the desktop reads is checked, not only the name it came from.
     if ((!linked && !CopyInto(bitmap, link)) || !IsBitmapFile(link) ||
-        !WriteFileBytes(link + kSourceSuffix, bitmap)) {
+        !cache_files::WriteSource(link, bitmap)) {
         Discard(link);
         return std::nullopt;
     }
@@ -114,9 +83,7 @@ std::optional<std::string> FreshLinks::Make(const std::string& bitmap) {
 }
 
 void FreshLinks::Discard(const std::string& link) {
-    std::error_code error;
-    fs::remove(link, error);
-    fs::remove(link + kSourceSuffix, error);
+    cache_files::Remove(link);
 }
 
 void FreshLinks::Prune() {
@@ -124,7 +91,7 @@ void FreshLinks::Prune() {
     std::vector<std::string> links;
     for (const auto& entry : fs::directory_iterator(m_folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (IsLinkName(name)) links.push_back(entry.path().string());
+        if (cache_files::IsName(name, kSuffix)) links.push_back(entry.path().string());
     }
     if (links.size() <= m_keep) return;
     std::sort(links.begin(), links.end());
@@ -132,16 +99,8 @@ void FreshLinks::Prune() {
 }
 
 std::string FreshLinks::Original(const std::string& path) const {
-    const fs::path candidate(path);
-    if (candidate.parent_path().lexically_normal() != fs::path(m_folder).lexically_normal() ||
-        !IsLinkName(candidate.filename().string())) {
-        return path;
-    }
-    std::ifstream in(path + kSourceSuffix, std::ios::binary);
-    if (!in) return path;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    if (!cache_files::IsInFolder(path, m_folder, kSuffix)) return path;
+    return cache_files::ReadSource(path).value_or(path);
 }
 
 }  // namespace zorim::platform
