@@ -188,7 +188,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!m_unloaded) {
+    const bool unloading = !m_unloaded;
+    if (unloading) {
         m_unloaded = true;
         m_rotation.Form_Unload();
     }
@@ -198,6 +199,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         m_selectPath->close();
     }
     event->accept();
+    if (unloading) emit Unloaded();
 }
 
 void frmMain::cmdSetPath_Click() {
@@ -326,17 +328,26 @@ void frmMain::WaitFor(platform::PendingCall& call) {
 }
 
 void frmMain::ScheduleWaitingEvents() {
-    if (Busy() || !(m_tickWaiting || m_nowWaiting || m_closeWaiting)) return;
+    if (!CloseCanRun() && (Busy() || !(m_tickWaiting || m_nowWaiting))) return;
     QTimer::singleShot(0, this, &frmMain::RunWaitingEvent);
 }
 
+bool frmMain::CloseCanRun() const {
+    return m_closeWaiting && m_waits == 0;
+}
+
 void frmMain::RunWaitingEvent() {
-    if (Busy() || m_unloaded) return;  // a later end of the wait schedules them again
-    // A close the user asked for goes first; after it nothing else runs.
-    if (m_closeWaiting) {
+    if (m_unloaded) return;
+    // A close that waited for the desktop goes first, past a message box the change may have
+    // opened since (the session may be ending, and nobody there to answer it); after the close
+    // nothing else runs.
+    if (CloseCanRun()) {
         m_closeWaiting = false;
         close();
-    } else if (m_tickWaiting) {
+        return;
+    }
+    if (Busy()) return;  // a later end of the wait schedules them again
+    if (m_tickWaiting) {
         ctrTimer_Timer();
     } else if (m_nowWaiting) {
         m_nowWaiting = false;

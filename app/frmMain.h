@@ -54,6 +54,10 @@ public:
     void Repaint() override;
     void MsgBox(const std::string& text) override;
 
+signals:
+    // The window has closed and written the settings: the run is over.
+    void Unloaded();
+
 protected:
     // Closing while a wallpaper is being set waits for the set, so that the settings written
     // agree with the desktop.
@@ -65,6 +69,8 @@ private:
     // ended, while the user's input waits in the queue.
     void WaitFor(platform::PendingCall& call);
     bool Busy() const { return m_openMessageBoxes > 0 || m_waits > 0; }
+    // True when a close waits and no desktop call holds it up any more.
+    bool CloseCanRun() const;
     // Runs the events that waited, one at a time, once the handler that made them wait returns.
     void ScheduleWaitingEvents();
     void RunWaitingEvent();

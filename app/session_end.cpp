@@ -7,8 +7,9 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QWidget>
 #include <csignal>
+
+#include "frmMain.h"
 
 namespace zorim::app {
 
@@ -29,7 +30,7 @@ void OnSignal(int signal) {
 
 }  // namespace
 
-SessionEnd::SessionEnd(QWidget& window) : QObject(&window), m_window(window) {
+SessionEnd::SessionEnd(frmMain& window) : QObject(&window), m_window(window) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSockets) ==
         0) {
         auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, this);
@@ -48,6 +49,9 @@ SessionEnd::SessionEnd(QWidget& window) : QObject(&window), m_window(window) {
 
     // The session manager asks before the session ends; the answer is the same close.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { Close(); });
+    // Once the window has closed, every event loop ends, an open message box's included, so
+    // that the program ends instead of waiting for a click that will never come.
+    connect(&window, &frmMain::Unloaded, this, [] { QCoreApplication::exit(0); });
 }
 
 SessionEnd::~SessionEnd() {
@@ -62,10 +66,9 @@ SessionEnd::~SessionEnd() {
 }
 
 void SessionEnd::Close() {
+    // A close while the desktop is being asked waits for the answer; the program ends once the
+    // window has closed, not before, so that the settings are always written.
     m_window.close();
-    // A message box that is open keeps its own event loop running; every loop ends here, so
-    // that the program ends instead of waiting for a click that will never come.
-    QCoreApplication::exit(0);
 }
 
 }  // namespace zorim::app

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 
 #include "app/frmMain.h"
 #include "app/message_box.h"
+#include "app/session_end.h"
 #include "platform/linux_system.h"
 #include "support/sandbox.h"
 
@@ -28,7 +30,9 @@ public:
         m_paths.push_back(path);
         m_mostAtOnce = std::max(m_mostAtOnce, ++m_running);
         // Let go at last all the same, so that a window that does wait for it fails, not hangs.
-        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return !m_held; });
+        if (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return !m_held; })) {
+            m_timedOut = true;
+        }
         --m_running;
         return m_accept;
     }
@@ -50,6 +54,11 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_paths;
     }
+    // True when a set was let go by the time limit, not by the test.
+    bool timedOut() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_timedOut;
+    }
     int mostAtOnce() const {
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_mostAtOnce;
@@ -63,6 +72,7 @@ private:
     std::vector<std::string> m_paths;
     int m_running = 0;
     int m_mostAtOnce = 0;
+    bool m_timedOut = false;
 };
 
 class FrmMainWaitTest : public ::testing::Test {
@@ -141,6 +151,27 @@ TEST_F(FrmMainWaitTest, ClosingDuringASetWaitsForItThenSavesOnce) {
     const std::string saved = ReadFile(sandbox.settingsFile());
     EXPECT_NE(saved.find("LastBitmap=0\n"), std::string::npos) << saved;
     EXPECT_EQ(desktop->paths().size(), 2u);
+}
+
+// At log-out during a set, the window goes on waiting for the desktop in its own loop and closes
+// once the set has ended: ending the program's loops at once left the settings unwritten.
+TEST_F(FrmMainWaitTest, ASessionEndDuringASetClosesOnceTheSetHasEnded) {
+    const app::SessionEnd sessionEnd(window);
+    desktop->Hold(true);
+    bool unloadedDuringSet = true;
+    QTimer::singleShot(0, &window, [] { std::raise(SIGTERM); });
+    QTimer::singleShot(200, &window, [&] {
+        unloadedDuringSet = window.unloaded();
+        desktop->Release();
+    });
+    cmdNow->click();
+    RunWaitingEvents();
+
+    EXPECT_FALSE(desktop->timedOut());  // the test let the set go: the window's loop went on
+    EXPECT_FALSE(unloadedDuringSet);
+    EXPECT_TRUE(window.unloaded());
+    const std::string saved = ReadFile(sandbox.settingsFile());
+    EXPECT_NE(saved.find("LastBitmap=0\n"), std::string::npos) << saved;
 }
 
 }  // namespace
