@@ -48,6 +48,7 @@ GDBusConnection* SessionBus::Connection() {
 GVariant* SessionBus::Call(const char* service, const char* object, const char* interface,
                            const char* method, GVariant* arguments, const GVariantType* replyType) {
     m_problem.clear();
+    m_remoteError.clear();
     GDBusConnection* connection = Connection();
     if (connection == nullptr) {
         if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
@@ -58,6 +59,10 @@ GVariant* SessionBus::Call(const char* service, const char* object, const char* 
         g_dbus_connection_call_sync(connection, service, object, interface, method, arguments,
                                     replyType, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
     if (reply == nullptr) {
+        if (gchar* remote = error != nullptr ? g_dbus_error_get_remote_error(error) : nullptr) {
+            m_remoteError = remote;
+            g_free(remote);
+        }
         if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
             m_problem = std::string(service) + " did not answer within " +
                         std::to_string(kTimeoutMs / 1000) + " s";

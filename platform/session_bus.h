@@ -28,6 +28,9 @@ public:
                    const char* method, GVariant* arguments, const GVariantType* replyType);
 
     const std::string& problem() const { return m_problem; }
+    // The D-Bus name of the error the service answered the last failed call with, if it did
+    // answer ("org.xfce.Xfconf.Error.PropertyNotFound"); empty otherwise.
+    const std::string& remoteError() const { return m_remoteError; }
 
 private:
     GDBusConnection* Connection();
@@ -35,6 +38,7 @@ private:
     Environment m_environment;
     GDBusConnection* m_connection = nullptr;
     std::string m_problem;
+    std::string m_remoteError;
 };
 
 }  // namespace zorim::platform

@@ -4,7 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdio>
 
 #include "glib_calls.h"
 
@@ -17,20 +17,6 @@ constexpr const char* kObject = "/org/xfce/Xfconf";
 constexpr const char* kInterface = "org.xfce.Xfconf";
 constexpr const char* kChannel = "xfce4-desktop";
 constexpr const char* kBackdrop = "/backdrop";
-constexpr int kTimeoutMs = 5000;
-
-// Owns one GLib object reference.
-template <typename T>
-struct GRef {
-    T* p = nullptr;
-    GRef() = default;
-    explicit GRef(T* object) : p(object) {}
-    ~GRef() {
-        if (p != nullptr) g_object_unref(p);
-    }
-    GRef(const GRef&) = delete;
-    GRef& operator=(const GRef&) = delete;
-};
 
 struct VariantRef {
     GVariant* p = nullptr;
@@ -42,30 +28,9 @@ struct VariantRef {
     VariantRef& operator=(const VariantRef&) = delete;
 };
 
-// The session bus of the environment: its address when given, else the usual socket in the
-// runtime folder.
-GDBusConnection* ConnectSessionBus(const Environment& environment) {
-    std::string address = environment.Get("DBUS_SESSION_BUS_ADDRESS");
-    if (address.empty()) {
-        const std::string runtime = environment.Get("XDG_RUNTIME_DIR");
-        std::error_code error;
-        if (runtime.empty() || !std::filesystem::exists(runtime + "/bus", error)) return nullptr;
-        gchar* escaped = g_dbus_address_escape_value((runtime + "/bus").c_str());
-        address = std::string("unix:path=") + escaped;
-        g_free(escaped);
-    }
-    return g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-}
-
-GVariant* Call(GDBusConnection* bus, const char* method, GVariant* arguments,
-               const GVariantType* replyType, GError** error) {
-    return g_dbus_connection_call_sync(bus, kService, kObject, kInterface, method, arguments,
-                                       replyType, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr,
-                                       error);
+GVariant* Call(SessionBus& bus, const char* method, GVariant* arguments,
+               const GVariantType* replyType) {
+    return bus.Call(kService, kObject, kInterface, method, arguments, replyType);
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -75,19 +40,16 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 // The "last-image" properties of the channel in name order; nothing when the settings daemon
 // could not be asked. A channel without any backdrop property gives the empty list.
-std::optional<std::vector<std::string>> LastImageProperties(GDBusConnection* bus) {
-    GError* error = nullptr;
+std::optional<std::vector<std::string>> LastImageProperties(SessionBus& bus) {
     GVariant* reply = Call(bus, "GetAllProperties", g_variant_new("(ss)", kChannel, kBackdrop),
-                           G_VARIANT_TYPE("(a{sv})"), &error);
+                           G_VARIANT_TYPE("(a{sv})"));
     if (reply == nullptr) {
         // The daemon answers a channel or folder it has never stored with an error of its own;
         // any other error means it could not be reached.
-        gchar* remote = error != nullptr ? g_dbus_error_get_remote_error(error) : nullptr;
-        const bool notFound =
-            remote != nullptr && (std::string(remote).find("NotFound") != std::string::npos);
-        g_free(remote);
-        g_clear_error(&error);
-        if (notFound) return std::vector<std::string>();
+        if (bus.remoteError().find("NotFound") != std::string::npos) {
+            return std::vector<std::string>();
+        }
+        std::fprintf(stderr, "zorim: xfce: %s\n", bus.problem().c_str());
         return std::nullopt;
     }
     VariantRef owner(reply);
@@ -121,7 +83,7 @@ int ScreenCount(const Environment& environment) {
 }  // namespace
 
 XfceWallpaper::XfceWallpaper(const Environment& environment)
-    : m_environment(environment), m_pictures(environment) {}
+    : m_environment(environment), m_bus(environment), m_pictures(environment) {}
 
 std::string XfceWallpaper::Describe() const {
     return "XFCE (xfconf channel xfce4-desktop, the last-image properties under /backdrop; " +
@@ -131,14 +93,13 @@ std::string XfceWallpaper::Describe() const {
 bool XfceWallpaper::Set(const std::string& path) {
     const GLibCalls calls;
     // The desktop is asked first, so that no copy is made for a desktop that cannot be reached.
-    GRef<GDBusConnection> bus(ConnectSessionBus(m_environment));
-    if (bus.p == nullptr) return false;
-    std::optional<std::vector<std::string>> properties = LastImageProperties(bus.p);
+    std::optional<std::vector<std::string>> properties = LastImageProperties(m_bus);
     if (!properties) return false;
     if (properties->empty()) {
         // A desktop that has not stored a backdrop yet reads the first monitor and workspace of
         // each screen.
-        for (int screen = 0; screen < ScreenCount(m_environment); ++screen) {
+        const int screens = ScreenCount(m_environment);
+        for (int screen = 0; screen < screens; ++screen) {
             properties->push_back(std::string(kBackdrop) + "/screen" + std::to_string(screen) +
                                   "/monitor0/workspace0/last-image");
         }
@@ -154,13 +115,12 @@ bool XfceWallpaper::Set(const std::string& path) {
     }
     bool done = true;
     for (const std::string& property : *properties) {
-        GError* error = nullptr;
         GVariant* reply = Call(
-            bus.p, "SetProperty",
+            m_bus, "SetProperty",
             g_variant_new("(ssv)", kChannel, property.c_str(), g_variant_new_string(value.c_str())),
-            nullptr, &error);
-        g_clear_error(&error);
+            nullptr);
         if (reply == nullptr) {
+            std::fprintf(stderr, "zorim: xfce: %s\n", m_bus.problem().c_str());
             done = false;
         } else {
             g_variant_unref(reply);
@@ -172,14 +132,12 @@ bool XfceWallpaper::Set(const std::string& path) {
 
 std::optional<std::string> XfceWallpaper::Current() {
     const GLibCalls calls;
-    GRef<GDBusConnection> bus(ConnectSessionBus(m_environment));
-    if (bus.p == nullptr) return std::nullopt;
-    const std::optional<std::vector<std::string>> properties = LastImageProperties(bus.p);
+    const std::optional<std::vector<std::string>> properties = LastImageProperties(m_bus);
     if (!properties) return std::nullopt;
     if (properties->empty()) return "";  // no backdrop stored yet
     GVariant* reply =
-        Call(bus.p, "GetProperty", g_variant_new("(ss)", kChannel, properties->front().c_str()),
-             G_VARIANT_TYPE("(v)"), nullptr);
+        Call(m_bus, "GetProperty", g_variant_new("(ss)", kChannel, properties->front().c_str()),
+             G_VARIANT_TYPE("(v)"));
     if (reply == nullptr) return std::nullopt;
     VariantRef owner(reply);
     GVariant* value = nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "desktop_picture.h"
+#include "session_bus.h"
 #include "wallpaper.h"
 
 namespace zorim::platform {
@@ -13,7 +14,8 @@ namespace zorim::platform {
 // "xfce4-desktop", written through the settings daemon on the session bus (the bus of
 // DBUS_SESSION_BUS_ADDRESS in the given environment). The desktop watches them and shows the
 // new picture at once. Bitmaps are handed over as they are where the system's image loader
-// reads BMP, else as PNG copies (DesktopPictures).
+// reads BMP, else as PNG copies (DesktopPictures). One bus connection serves every call, and
+// each call is bounded, so that a desktop that hangs fails the change instead of holding it.
 class XfceWallpaper : public WallpaperBackend {
 public:
     explicit XfceWallpaper(const Environment& environment);
@@ -25,6 +27,7 @@ public:
 
 private:
     Environment m_environment;
+    SessionBus m_bus;
     DesktopPictures m_pictures;
 };
 
