@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/wallpaper_xfce.h"
+#include "support/awkward_names.h"
+#include "support/child_process.h"
+#include "support/desktop_session.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::XfceWallpaper;
+
+constexpr std::uint32_t kRed = 0xff0000;
+constexpr std::uint32_t kBlue = 0x0000ff;
+constexpr std::uint32_t kGreen = 0x00ff00;
+
+// XFCE's desktop, xfdesktop, on an X server and a session bus of the test's own, with its settings
+// daemon started by that bus. Its window stays unmapped without a window manager, hence xfwm4.
+class XfceScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ProgramExists("xfdesktop") || !ProgramExists("xfwm4") ||
+            !ProgramExists("dbus-daemon")) {
+            GTEST_SKIP() << "xfdesktop or xfwm4 is not installed (scripts/setup.sh desktops)";
+        }
+        if (!fs::exists("/usr/share/dbus-1/services/org.xfce.Xfconf.service")) {
+            GTEST_SKIP() << "xfconf is not installed (scripts/setup.sh desktops)";
+        }
+        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+        session = std::make_unique<DesktopSession>(sandbox.environment);
+        auto& variables = sandbox.environment.variables;
+        variables["DISPLAY"] = server.display();
+        variables["XDG_CURRENT_DESKTOP"] = "XFCE";
+        variables.erase("WAYLAND_DISPLAY");
+        variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
+        ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
+        session->Start({"xfwm4", "--compositor=off"});
+        session->Start({"xfdesktop"});
+        wallpaper = std::make_unique<XfceWallpaper>(sandbox.environment);
+        // The desktop stores a backdrop for each workspace of its monitor once it is up.
+        ASSERT_TRUE(Eventually([this] { return wallpaper->Current().value_or("") != ""; },
+                               std::chrono::seconds(30)))
+            << "xfdesktop stored no backdrop";
+        // It crashes when a backdrop changes while it still loads its first one: wait until
+        // that one is on screen.
+        ASSERT_TRUE(
+            Eventually([this] { return Centre().value_or(0) != 0; }, std::chrono::seconds(30)))
+            << "xfdesktop drew no backdrop";
+        red = (folder.path() / "red.bmp").string();
+        WriteSolidBitmap(red, kRed);
+    }
+    void TearDown() override {
+        wallpaper.reset();
+        session.reset();
+    }
+
+    std::optional<std::uint32_t> Centre() {
+        return CentreOfScreenshot(
+            {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
+            sandbox.environment);
+    }
+    void ExpectOnScreen(std::uint32_t colour) {
+        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
+            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
+    }
+
+    Sandbox sandbox;
+    XServer server{sandbox.environment, 320, 240};
+    std::unique_ptr<DesktopSession> session;
+    TempDir folder;
+    std::unique_ptr<XfceWallpaper> wallpaper;
+    std::string red;
+};
+
+TEST_F(XfceScreenTest, EachBitmapIsShownAndReadBack) {
+    const std::string blue = (folder.path() / "blue.bmp").string();
+    WriteSolidBitmap(blue, kBlue);
+
+    ASSERT_TRUE(wallpaper->Set(red)) << wallpaper->Describe();
+    ExpectOnScreen(kRed);
+    EXPECT_EQ(wallpaper->Current(), red);
+    ASSERT_TRUE(wallpaper->Set(blue));
+    ExpectOnScreen(kBlue);
+    EXPECT_EQ(XfceWallpaper(sandbox.environment).Current(), blue);
+
+    // The same name with new content.
+    WriteSolidBitmap(blue, kGreen);
+    ASSERT_TRUE(wallpaper->Set(blue));
+    ExpectOnScreen(kGreen);
+}
+
+// Each name in a colour of its own, shown before the next is set: xfdesktop crashes when its
+// backdrop changes while it still loads the one before.
+TEST_F(XfceScreenTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
+    std::uint32_t colour = 0x204060;
+    for (const std::string& name : kAwkwardNames) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder.path() / name).string();
+        colour += 0x102030;
+        WriteSolidBitmap(path, colour);
+        ASSERT_TRUE(wallpaper->Set(path));
+        ExpectOnScreen(colour);
+        EXPECT_EQ(wallpaper->Current(), path);
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+}
+
+}  // namespace
+}  // namespace zorim::test
