@@ -5,7 +5,6 @@
 #include "platform/windows/win32.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -42,27 +41,6 @@ bool TextFile::Fill() {
     if (count < 0) Raise(ErrorNumber::DeviceIO);
     m_end = static_cast<std::size_t>(count);
     return count > 0;
-}
-
-bool TextFile::AtEnd() {
-    return m_begin == m_end && !Fill();
-}
-
-std::string TextFile::ReadLine() {
-    if (AtEnd()) Raise(ErrorNumber::InputPastEndOfFile);
-    std::string line;
-    do {
-        const char* begin = m_buffer.data() + m_begin;
-        const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_begin));
-        if (newline != nullptr) {
-            line.append(begin, newline);
-            m_begin += static_cast<std::size_t>(newline - begin) + 1;
-            break;
-        }
-        line.append(begin, m_end - m_begin);
-    } while (Fill());
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
 }
 
 void TextFile::Close() {
