@@ -15,37 +15,23 @@ namespace {
 namespace fs = std::filesystem;
 using platform::LxqtWallpaper;
 
-constexpr std::uint32_t kRed = 0xff0000;
-constexpr std::uint32_t kBlue = 0x0000ff;
-constexpr std::uint32_t kGreen = 0x00ff00;
-
 // The real desktop of LXQt, pcmanfm-qt, on an X server and a session bus of the test's own.
-class LxqtWallpaperTest : public ::testing::Test {
+class LxqtWallpaperTest : public XDesktopTest {
 protected:
     void SetUp() override {
         if (!ProgramExists("pcmanfm-qt") || !ProgramExists("dbus-daemon")) {
             GTEST_SKIP() << "pcmanfm-qt is not installed (scripts/setup.sh test)";
         }
         if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
-        session = std::make_unique<DesktopSession>(sandbox.environment);
-        auto& variables = sandbox.environment.variables;
-        variables["DISPLAY"] = server.display();
-        variables["QT_QPA_PLATFORM"] = "xcb";
-        variables["XDG_CURRENT_DESKTOP"] = "LXQt";
-        variables.erase("WAYLAND_DISPLAY");
+        OpenSession("LXQt");
+        sandbox.environment.variables["QT_QPA_PLATFORM"] = "xcb";
         ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
         session->Start({"pcmanfm-qt", "--desktop", "--profile=lxqt"});
         ASSERT_TRUE(Eventually([this] { return Running(); }, std::chrono::seconds(30)))
             << "pcmanfm-qt did not come on the bus";
         wallpaper = std::make_unique<LxqtWallpaper>(sandbox.environment);
-        red = (folder.path() / "red.bmp").string();
-        WriteSolidBitmap(red, kRed);
+        red = SolidBitmap("red.bmp", kRed);
     }
-    void TearDown() override {
-        wallpaper.reset();
-        session.reset();
-    }
-
     bool Running() {
         return RunToEnd({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                          "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner",
@@ -55,20 +41,7 @@ protected:
     fs::path SettingsFile() const {
         return sandbox.configFolder() / "pcmanfm-qt/lxqt/settings.conf";
     }
-    std::optional<std::uint32_t> Centre() {
-        return CentreOfScreenshot(
-            {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
-            sandbox.environment);
-    }
-    void ExpectOnScreen(std::uint32_t colour) {
-        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
-            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
-    }
 
-    Sandbox sandbox;
-    XServer server{sandbox.environment, 320, 240};
-    std::unique_ptr<DesktopSession> session;
-    TempDir folder;
     std::unique_ptr<LxqtWallpaper> wallpaper;
     std::string red;
 };

@@ -15,14 +15,10 @@ namespace fs = std::filesystem;
 using platform::GSettingsFamily;
 using platform::GSettingsWallpaper;
 
-constexpr std::uint32_t kRed = 0xff0000;
-constexpr std::uint32_t kBlue = 0x0000ff;
-constexpr std::uint32_t kGreen = 0x00ff00;
-
 // MATE's desktop, drawn by caja, on an X server and a session bus of the test's own. caja and
 // the program share GSettings' keyfile backend in the sandbox: caja watches that file, so it
 // sees each change as it would see one in dconf, and no settings daemon outlives the test.
-class MateScreenTest : public ::testing::Test {
+class MateScreenTest : public XDesktopTest {
 protected:
     void SetUp() override {
         if (!ProgramExists("caja") || !ProgramExists("dbus-daemon")) {
@@ -32,42 +28,20 @@ protected:
             GTEST_SKIP() << "MATE's schemas are not installed (scripts/setup.sh desktops)";
         }
         if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
-        session = std::make_unique<DesktopSession>(sandbox.environment);
+        OpenSession("MATE");
         auto& variables = sandbox.environment.variables;
-        variables["DISPLAY"] = server.display();
-        variables["XDG_CURRENT_DESKTOP"] = "MATE";
         variables["GSETTINGS_BACKEND"] = "keyfile";
         variables["XDG_DATA_DIRS"] = "/usr/share";
         variables["XDG_DATA_HOME"] = (sandbox.home() / "data").string();
         variables.erase("GSETTINGS_SCHEMA_DIR");
-        variables.erase("WAYLAND_DISPLAY");
         variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
         ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
         session->Start({"caja", "-n", "--force-desktop"});
         wallpaper = std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE",
                                                          sandbox.environment);
-        red = (folder.path() / "red.bmp").string();
-        WriteSolidBitmap(red, kRed);
-    }
-    void TearDown() override {
-        wallpaper.reset();
-        session.reset();
+        red = SolidBitmap("red.bmp", kRed);
     }
 
-    std::optional<std::uint32_t> Centre() {
-        return CentreOfScreenshot(
-            {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
-            sandbox.environment);
-    }
-    void ExpectOnScreen(std::uint32_t colour) {
-        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
-            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
-    }
-
-    Sandbox sandbox;
-    XServer server{sandbox.environment, 320, 240};
-    std::unique_ptr<DesktopSession> session;
-    TempDir folder;
     std::unique_ptr<GSettingsWallpaper> wallpaper;
     std::string red;
 };

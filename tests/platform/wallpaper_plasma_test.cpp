@@ -15,54 +15,30 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PlasmaWallpaper;
 
-constexpr std::uint32_t kRed = 0xff0000;
-constexpr std::uint32_t kBlue = 0x0000ff;
-constexpr std::uint32_t kGreen = 0x00ff00;
-
 // The real shell of KDE Plasma 5, with software rendering on an X server of the test's own and
 // a session bus started after DISPLAY is set, so that the helpers the bus starts find the screen.
-class PlasmaWallpaperTest : public ::testing::Test {
+class PlasmaWallpaperTest : public XDesktopTest {
 protected:
-    static constexpr int kWidth = 320;
-    static constexpr int kHeight = 240;
-
     void SetUp() override {
         if (!ProgramExists("plasmashell") || !ProgramExists("dbus-daemon")) {
             GTEST_SKIP() << "plasmashell is not installed (scripts/setup.sh test)";
         }
         if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
-        session = std::make_unique<DesktopSession>(sandbox.environment);
+        OpenSession("KDE");
         auto& variables = sandbox.environment.variables;
-        variables["DISPLAY"] = server.display();
         variables["QT_QPA_PLATFORM"] = "xcb";
         variables["QT_QUICK_BACKEND"] = "software";
         variables["LIBGL_ALWAYS_SOFTWARE"] = "1";
-        variables["XDG_CURRENT_DESKTOP"] = "KDE";
-        variables.erase("WAYLAND_DISPLAY");
         ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
         session->Start({"plasmashell", "--no-respawn"});
         wallpaper = std::make_unique<PlasmaWallpaper>(sandbox.environment);
         ASSERT_TRUE(Eventually([this] { return DesktopCount() >= 1; }, std::chrono::seconds(60)))
             << "plasmashell showed no desktop";
     }
-    void TearDown() override {
-        wallpaper.reset();
-        session.reset();
-    }
-
     // How many desktops the shell has, asked through a script of its own.
     int DesktopCount() {
         PlasmaWallpaperProbe probe(sandbox.environment);
         return probe.Count();
-    }
-    std::optional<std::uint32_t> Centre() {
-        return CentreOfScreenshot(
-            {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
-            sandbox.environment);
-    }
-    void ExpectOnScreen(std::uint32_t colour) {
-        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
-            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
     }
 
     // Asks the shell how many desktops it has, without going through the backend.
@@ -86,10 +62,6 @@ protected:
         platform::SessionBus m_bus;
     };
 
-    Sandbox sandbox;
-    XServer server{sandbox.environment, kWidth, kHeight};
-    std::unique_ptr<DesktopSession> session;
-    TempDir folder;
     std::unique_ptr<PlasmaWallpaper> wallpaper;
 };
 

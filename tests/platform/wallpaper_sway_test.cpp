@@ -19,9 +19,6 @@ namespace fs = std::filesystem;
 using platform::SwayQuote;
 using platform::SwayWallpaper;
 
-constexpr std::uint32_t kRed = 0xff0000;
-constexpr std::uint32_t kBlue = 0x0000ff;
-constexpr std::uint32_t kGreen = 0x00ff00;
 // sway refuses to run as root: it runs as this user, created by scripts/setup.sh test.
 constexpr const char* kUser = "zorim-test";
 

@@ -14,13 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::XfceWallpaper;
 
-constexpr std::uint32_t kRed = 0xff0000;
-constexpr std::uint32_t kBlue = 0x0000ff;
-constexpr std::uint32_t kGreen = 0x00ff00;
-
 // XFCE's desktop, xfdesktop, on an X server and a session bus of the test's own, with its settings
 // daemon started by that bus. Its window stays unmapped without a window manager, hence xfwm4.
-class XfceScreenTest : public ::testing::Test {
+class XfceScreenTest : public XDesktopTest {
 protected:
     void SetUp() override {
         if (!ProgramExists("xfdesktop") || !ProgramExists("xfwm4") ||
@@ -31,12 +27,9 @@ protected:
             GTEST_SKIP() << "xfconf is not installed (scripts/setup.sh desktops)";
         }
         if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
-        session = std::make_unique<DesktopSession>(sandbox.environment);
-        auto& variables = sandbox.environment.variables;
-        variables["DISPLAY"] = server.display();
-        variables["XDG_CURRENT_DESKTOP"] = "XFCE";
-        variables.erase("WAYLAND_DISPLAY");
-        variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
+        OpenSession("XFCE");
+        sandbox.environment.variables["NO_AT_BRIDGE"] =
+            "1";  // no accessibility bus to start and end
         ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
         session->Start({"xfwm4", "--compositor=off"});
         session->Start({"xfdesktop"});
@@ -50,28 +43,9 @@ protected:
         ASSERT_TRUE(
             Eventually([this] { return Centre().value_or(0) != 0; }, std::chrono::seconds(30)))
             << "xfdesktop drew no backdrop";
-        red = (folder.path() / "red.bmp").string();
-        WriteSolidBitmap(red, kRed);
-    }
-    void TearDown() override {
-        wallpaper.reset();
-        session.reset();
+        red = SolidBitmap("red.bmp", kRed);
     }
 
-    std::optional<std::uint32_t> Centre() {
-        return CentreOfScreenshot(
-            {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
-            sandbox.environment);
-    }
-    void ExpectOnScreen(std::uint32_t colour) {
-        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
-            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
-    }
-
-    Sandbox sandbox;
-    XServer server{sandbox.environment, 320, 240};
-    std::unique_ptr<DesktopSession> session;
-    TempDir folder;
     std::unique_ptr<XfceWallpaper> wallpaper;
     std::string red;
 };

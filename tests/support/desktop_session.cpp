@@ -164,4 +164,29 @@ void WriteSolidBitmap(const fs::path& path, std::uint32_t colour) {
     WriteFile(path, bitmap);
 }
 
+void XDesktopTest::OpenSession(const char* desktop) {
+    session = std::make_unique<DesktopSession>(sandbox.environment);
+    auto& variables = sandbox.environment.variables;
+    variables["DISPLAY"] = server.display();
+    variables["XDG_CURRENT_DESKTOP"] = desktop;
+    variables.erase("WAYLAND_DISPLAY");
+}
+
+std::optional<std::uint32_t> XDesktopTest::Centre() {
+    return CentreOfScreenshot(
+        {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
+        sandbox.environment);
+}
+
+void XDesktopTest::ExpectOnScreen(std::uint32_t colour) {
+    EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
+        << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
+}
+
+std::string XDesktopTest::SolidBitmap(const std::string& name, std::uint32_t colour) {
+    const std::string path = (folder.path() / name).string();
+    WriteSolidBitmap(path, colour);
+    return path;
+}
+
 }  // namespace zorim::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -59,7 +60,32 @@ bool Eventually(const std::function<bool()>& condition,
 std::optional<std::uint32_t> CentreOfScreenshot(const std::vector<std::string>& argv,
                                                 const platform::Environment& environment);
 
+// Colours the desktop tests show, as 0xRRGGBB.
+inline constexpr std::uint32_t kRed = 0xff0000;
+inline constexpr std::uint32_t kBlue = 0x0000ff;
+inline constexpr std::uint32_t kGreen = 0x00ff00;
+
 // A 4 x 4, 24-bit Windows bitmap of one colour, given as 0xRRGGBB.
 void WriteSolidBitmap(const std::filesystem::path& path, std::uint32_t colour);
+
+// A test of a real desktop that draws on an X server of the test's own (320 x 240), in a
+// desktop session of its own: what it shows is read from the centre of the screen.
+class XDesktopTest : public ::testing::Test {
+protected:
+    // Points the environment at the X server as the given desktop's session (XDG_CURRENT_DESKTOP)
+    // and opens the session; its bus is started separately, as some desktops need more set first.
+    void OpenSession(const char* desktop);
+    // The colour at the centre of the screen, or nothing when no screenshot came.
+    std::optional<std::uint32_t> Centre();
+    // Expects the colour at the centre before long: a desktop draws in its own time.
+    void ExpectOnScreen(std::uint32_t colour);
+    // A bitmap of one colour in the test's folder, by its full path.
+    std::string SolidBitmap(const std::string& name, std::uint32_t colour);
+
+    Sandbox sandbox;
+    XServer server{sandbox.environment, 320, 240};
+    std::unique_ptr<DesktopSession> session;
+    TempDir folder;
+};
 
 }  // namespace zorim::test
