@@ -31,6 +31,7 @@ protected:
         sandbox.environment.variables["NO_AT_BRIDGE"] =
             "1";  // no accessibility bus to start and end
         ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
+        WriteQuietDesktopSettings();
         session->Start({"xfwm4", "--compositor=off"});
         session->Start({"xfdesktop"});
         wallpaper = std::make_unique<XfceWallpaper>(sandbox.environment);
@@ -44,6 +45,31 @@ protected:
             Eventually([this] { return Centre().value_or(0) != 0; }, std::chrono::seconds(30)))
             << "xfdesktop drew no backdrop";
         red = SolidBitmap("red.bmp", kRed);
+    }
+
+    // One workspace and no desktop icons. The icon view starts a file manager (any that owns
+    // org.freedesktop.FileManager1, caja among them), a thumbnailer and volume monitors, and the
+    // thumbnails it loads at start-up once corrupted xfdesktop's heap while a backdrop changed.
+    // None of that is what the test looks at.
+    void WriteQuietDesktopSettings() {
+        const fs::path channels = sandbox.configFolder() / "xfce4/xfconf/xfce-perchannel-xml";
+        fs::create_directories(channels);
+        WriteFile(channels / "xfce4-desktop.xml",
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-desktop" version="1.0">
+  <property name="desktop-icons" type="empty">
+    <property name="style" type="int" value="0"/>
+  </property>
+</channel>
+)");
+        WriteFile(channels / "xfwm4.xml",
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="workspace_count" type="int" value="1"/>
+  </property>
+</channel>
+)");
     }
 
     std::unique_ptr<XfceWallpaper> wallpaper;
