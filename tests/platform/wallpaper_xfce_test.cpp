@@ -62,6 +62,7 @@ protected:
                 g_variant_get(reply, "(u)", &pid);
                 g_variant_unref(reply);
                 daemon = static_cast<pid_t>(pid);
+                if (daemon == ::getpid()) daemon = 0;  // the test itself played the daemon
                 if (daemon > 0) ::kill(daemon, SIGTERM);
             }
             g_object_unref(connection);
@@ -191,6 +192,36 @@ TEST_F(XfceWallpaperTest, RefusalsLeaveTheBackdropAsItWas) {
 TEST_F(XfceWallpaperTest, AwkwardNamesComeBackExactlyAndRunNothing) {
     XfceWallpaper wallpaper(sandbox.environment);
     ExpectAwkwardNamesComeBackExactly(wallpaper, wallpaper, folder.path(), sandbox.home());
+}
+
+// Drops every call made to it: a settings daemon that hangs.
+GDBusMessage* DropCalls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        g_object_unref(message);
+        return nullptr;
+    }
+    return message;
+}
+
+TEST_F(XfceWallpaperTest, ADaemonThatNeverAnswersFailsTheSetWithAReason) {
+    // The test owns the daemon's name, so the bus starts no real one, and never answers.
+    const guint filter = g_dbus_connection_add_filter(connection, DropCalls, nullptr, nullptr);
+    GVariant* owned = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.xfce.Xfconf", 4u /* do not queue */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    ASSERT_NE(owned, nullptr);
+    g_variant_unref(owned);
+
+    XfceWallpaper wallpaper(sandbox.environment);
+    testing::internal::CaptureStderr();
+    const bool set = wallpaper.Set(bitmap);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(set);
+    EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
+    const fs::path copies = sandbox.cacheFolder() / "zorim/wallpapers";
+    EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies));
+    g_dbus_connection_remove_filter(connection, filter);
 }
 
 }  // namespace
