@@ -42,7 +42,12 @@ ChildProcess::~ChildProcess() {
     if (m_pipe >= 0) ::close(m_pipe);
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
+        // A server whose main loop hangs never handles the request to end: the test must not
+        // hang with it.
+        if (!WaitFor(std::chrono::seconds(5))) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
     }
 }
 
