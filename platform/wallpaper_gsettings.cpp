@@ -200,8 +200,11 @@ bool GSettingsWallpaper::Set(const std::string& path) {
     if (!path.empty()) {
         const bool plainPath = state.family == GSettingsFamily::Mate;
         // A GSettings text must be UTF-8: a URI escapes any name, a plain path must be UTF-8.
+        // GNOME Shell takes the URI of a name that is not UTF-8 and then fails in its JavaScript
+        // while loading it, leaving the old picture on screen: it gets a copy of a UTF-8 name.
+        const bool utf8Names = plainPath || state.family == GSettingsFamily::Gnome;
         picture = state.pictures.For(
-            path, plainPath ? DesktopPictures::Names::Utf8 : DesktopPictures::Names::AnyBytes);
+            path, utf8Names ? DesktopPictures::Names::Utf8 : DesktopPictures::Names::AnyBytes);
         if (!picture) return false;
         if (plainPath) {
             value = picture->path;

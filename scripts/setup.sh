@@ -19,9 +19,10 @@ test_packages=(
 )
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
 # LXQt's desktop, sway and its screenshot tool, MATE's desktop (caja: 5 MB to download, 26 MB
-# installed), XFCE's desktop and window manager (4 MB, 19 MB). About 250 MB to download, 905 MB
-# installed.
-desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim caja xfdesktop4 xfwm4)
+# installed), XFCE's desktop and window manager (4 MB, 19 MB), GNOME Shell with software OpenGL
+# and dconf (124 MB, 358 MB). About 375 MB to download, 1.3 GB installed.
+desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim caja xfdesktop4 xfwm4
+    gnome-shell libgl1-mesa-dri dconf-gsettings-backend)
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "support/awkward_names.h"
 #include "support/child_process.h"
@@ -201,6 +202,32 @@ TEST_F(GSettingsTest, AwkwardNamesComeBackExactlyAndRunNothing) {
             GSettingsWallpaper wallpaper(family, "Desktop", sandbox.environment);
             ExpectAwkwardNamesComeBackExactly(wallpaper, wallpaper, folder.path(), sandbox.home());
         }
+    }
+}
+
+TEST_F(GSettingsTest, GnomeIsHandedOnlyUtf8Names) {
+    // GNOME Shell shows no picture whose name is not UTF-8: such a bitmap goes as a copy even
+    // where the image loader reads BMP. Cinnamon keeps the name.
+    LoaderReadsBmp(true);
+    for (const auto& [family, name, copied] :
+         {std::tuple{GSettingsFamily::Gnome, "\xC3\xA9t\xC3\xA9.bmp", false},
+          std::tuple{GSettingsFamily::Gnome, "latin1 \xE9t\xE9.bmp", true},
+          std::tuple{GSettingsFamily::Cinnamon, "latin1 \xE9t\xE9.bmp", false}}) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder.path() / name).string();
+        WriteBitmap(path);
+        GSettingsWallpaper wallpaper(family, "Desktop", sandbox.environment);
+        ASSERT_TRUE(wallpaper.Set(path));
+        EXPECT_EQ(wallpaper.Current(), path);
+        const std::string group = family == GSettingsFamily::Gnome
+                                      ? "org/gnome/desktop/background"
+                                      : "org/cinnamon/desktop/background";
+        const std::string stored = Stored(group, "picture-uri");
+        gchar* file =
+            g_filename_from_uri(stored.substr(1, stored.size() - 2).c_str(), nullptr, nullptr);
+        ASSERT_NE(file, nullptr) << stored;
+        EXPECT_EQ(fs::path(file).parent_path() == copies(), copied) << stored;
+        g_free(file);
     }
 }
 

@@ -13,7 +13,8 @@
 namespace zorim::test {
 
 // A server a test starts and owns: started from an argv array (no shell) with the test's
-// environment, and ended by its PID when the object goes.
+// environment, and ended by its PID when the object goes (killed when it has not ended 5 s after
+// being asked to).
 class ChildProcess {
 public:
     // Starts argv[0], looked up in PATH. The child's file descriptor 3 is the write end of a

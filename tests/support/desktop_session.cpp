@@ -126,15 +126,19 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
+std::optional<std::uint32_t> CentreOfImage(const fs::path& file) {
+    const QImage image(QString::fromStdString(file.string()));
+    if (image.isNull()) return std::nullopt;
+    return image.pixel(image.width() / 2, image.height() / 2) & 0xffffffu;
+}
+
 std::optional<std::uint32_t> CentreOfScreenshot(const std::vector<std::string>& argv,
                                                 const platform::Environment& environment) {
     const std::string file = argv.back();
     std::error_code error;
     fs::remove(file, error);
     if (!RunToEnd(argv, environment)) return std::nullopt;
-    const QImage image(QString::fromStdString(file));
-    if (image.isNull()) return std::nullopt;
-    return image.pixel(image.width() / 2, image.height() / 2) & 0xffffffu;
+    return CentreOfImage(file);
 }
 
 void WriteSolidBitmap(const fs::path& path, std::uint32_t colour) {

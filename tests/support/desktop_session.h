@@ -55,6 +55,10 @@ bool RunToEnd(const std::vector<std::string>& argv, const platform::Environment&
 bool Eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::seconds(15));
 
+// The 0xRRGGBB colour at the centre of an image file in any format Qt reads; nothing when the
+// file is missing or unreadable.
+std::optional<std::uint32_t> CentreOfImage(const std::filesystem::path& file);
+
 // The 0xRRGGBB colour at the centre of a screenshot taken by `argv` (whose last argument is the
 // file it writes, in any format Qt reads); nothing when no screenshot came.
 std::optional<std::uint32_t> CentreOfScreenshot(const std::vector<std::string>& argv,

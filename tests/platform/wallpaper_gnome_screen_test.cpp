@@ -1,0 +1,190 @@
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/session_bus.h"
+#include "support/awkward_names.h"
+#include "support/child_process.h"
+#include "support/desktop_session.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// GSettingsWallpaper for GNOME, run in a fresh process of the test's session each call (see
+// gnome_wallpaper_tool.cpp for why not in the test process).
+class SessionWallpaper : public platform::WallpaperBackend {
+public:
+    SessionWallpaper(const platform::Environment& environment, fs::path scratch)
+        : m_environment(environment), m_scratch(std::move(scratch)) {}
+
+    std::string Name() const override { return "GNOME"; }
+    bool Set(const std::string& path) override {
+        return RunToEnd({ZORIM_GNOME_WALLPAPER_TOOL, "set", path}, m_environment);
+    }
+    std::optional<std::string> Current() override {
+        const fs::path file = m_scratch / "current";
+        if (!RunToEnd({ZORIM_GNOME_WALLPAPER_TOOL, "current", file.string()}, m_environment)) {
+            return std::nullopt;
+        }
+        return ReadFile(file);
+    }
+
+private:
+    platform::Environment m_environment;
+    fs::path m_scratch;
+};
+
+// GNOME Shell as a headless Wayland compositor with a virtual monitor, in a session of the test's
+// own: a private runtime folder and session bus, and a second, empty bus as the system bus,
+// without which the shell does not start. The shell and the program meet in dconf, whose service
+// the session bus starts with the sandbox's home.
+class GnomeScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ProgramExists("gnome-shell") || !ProgramExists("dbus-daemon")) {
+            GTEST_SKIP() << "gnome-shell is not installed (scripts/setup.sh desktops)";
+        }
+        if (!fs::exists("/usr/share/dbus-1/services/ca.desrt.dconf.service")) {
+            GTEST_SKIP() << "dconf is not installed (scripts/setup.sh desktops)";
+        }
+        auto& variables = sandbox.environment.variables;
+        variables.erase("DISPLAY");
+        variables.erase("WAYLAND_DISPLAY");
+        variables.erase("GSETTINGS_SCHEMA_DIR");
+        variables["XDG_CURRENT_DESKTOP"] = "GNOME";
+        variables["XDG_SESSION_TYPE"] = "wayland";
+        variables["XDG_DATA_HOME"] = (sandbox.home() / "data").string();
+        variables["GSETTINGS_BACKEND"] = "dconf";
+        variables["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        variables["NO_AT_BRIDGE"] = "1";
+        // While it starts, the shell forks to launch its input method daemon and runs JavaScript
+        // in the forked child, which now and then deadlocks there; the shell then never answers.
+        // That is the shell's fault, not the wallpaper's: such a start is thrown away.
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) started = StartShell();
+        ASSERT_TRUE(started) << "GNOME Shell gave no screenshot: "
+                             << (bus != nullptr ? bus->problem() : "its buses did not start");
+        wallpaper = std::make_unique<SessionWallpaper>(sandbox.environment, folder.path());
+    }
+
+    // A new session with its buses and the shell; true once the shell takes screenshots.
+    bool StartShell() {
+        bus.reset();
+        session.reset();
+        session = std::make_unique<DesktopSession>(sandbox.environment);
+        if (!StartSystemBus() || !session->StartBus()) return false;
+        session->Start({"gnome-shell", "--wayland", "--headless", "--no-x11", "--virtual-monitor",
+                        "1280x800"});
+        bus = std::make_unique<platform::SessionBus>(sandbox.environment);
+        return Eventually([this] { return Centre().has_value(); }, std::chrono::seconds(30));
+    }
+
+    // A bus that only has to exist and let the shell talk to it: nothing owns a name on it.
+    bool StartSystemBus() {
+        const fs::path config = folder.path() / "system-bus.conf";
+        WriteFile(config, "<busconfig>\n  <type>system</type>\n  <listen>unix:dir=" +
+                              session->runtimeFolder().string() + "</listen>\n" +
+                              R"(  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        ChildProcess& daemon = session->Start(
+            {"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=3"});
+        const std::optional<std::string> address = daemon.ReadLine();
+        if (!address || address->empty()) return false;
+        sandbox.environment.variables["DBUS_SYSTEM_BUS_ADDRESS"] = *address;
+        return true;
+    }
+
+    // The colour at the centre of the shell's screenshot of its monitor. It starts in the
+    // overview, whose centre is still the wallpaper.
+    std::optional<std::uint32_t> Centre() {
+        const fs::path file = folder.path() / "screen.png";
+        std::error_code error;
+        fs::remove(file, error);
+        // The shell takes screenshots only for a few callers, known by a name they own.
+        GVariant* owner = bus->Call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.gnome.Screenshot", 0u), G_VARIANT_TYPE("(u)"));
+        if (owner == nullptr) return std::nullopt;
+        g_variant_unref(owner);
+        GVariant* reply =
+            bus->Call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                      "org.gnome.Shell.Screenshot", "Screenshot",
+                      g_variant_new("(bbs)", FALSE, FALSE, file.c_str()), G_VARIANT_TYPE("(bs)"));
+        if (reply == nullptr) return std::nullopt;
+        gboolean taken = FALSE;
+        const gchar* written = nullptr;
+        g_variant_get(reply, "(b&s)", &taken, &written);
+        const fs::path shot = written != nullptr ? written : "";
+        g_variant_unref(reply);
+        if (!taken) return std::nullopt;
+        return CentreOfImage(shot);
+    }
+    void ExpectOnScreen(std::uint32_t colour) {
+        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
+            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
+    }
+    std::string SolidBitmap(const std::string& name, std::uint32_t colour) {
+        const std::string path = (folder.path() / name).string();
+        WriteSolidBitmap(path, colour);
+        return path;
+    }
+
+    Sandbox sandbox;
+    TempDir folder;
+    std::unique_ptr<DesktopSession> session;
+    std::unique_ptr<platform::SessionBus> bus;
+    std::unique_ptr<SessionWallpaper> wallpaper;
+};
+
+// Both answers of the image loader: the shell gets the bitmap itself, or a PNG copy.
+TEST_F(GnomeScreenTest, EachBitmapIsShownAndReadBack) {
+    for (const char* readsBmp : {"1", "0"}) {
+        SCOPED_TRACE(std::string("ZORIM_IMAGE_LOADER_READS_BMP=") + readsBmp);
+        platform::Environment environment = sandbox.environment;
+        environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = readsBmp;
+        SessionWallpaper loader(environment, folder.path());
+        const std::string red = SolidBitmap("red.bmp", kRed);
+        const std::string blue = SolidBitmap("blue.bmp", kBlue);
+
+        ASSERT_TRUE(loader.Set(red));
+        ExpectOnScreen(kRed);
+        EXPECT_EQ(loader.Current(), red);
+        ASSERT_TRUE(loader.Set(blue));
+        ExpectOnScreen(kBlue);
+        EXPECT_EQ(loader.Current(), blue);
+
+        // The same name with new content.
+        WriteSolidBitmap(blue, kGreen);
+        ASSERT_TRUE(loader.Set(blue));
+        ExpectOnScreen(kGreen);
+        EXPECT_EQ(loader.Current(), blue);
+    }
+}
+
+// Each name is shown, not only stored: the shell reads the file from the name it is given.
+TEST_F(GnomeScreenTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
+    std::uint32_t colour = kBlue;
+    for (const std::string& name : kAwkwardNames) {
+        SCOPED_TRACE(name);
+        colour = colour == kBlue ? kRed : kBlue;
+        const std::string path = SolidBitmap(name, colour);
+        ASSERT_TRUE(wallpaper->Set(path));
+        ExpectOnScreen(colour);
+        EXPECT_EQ(wallpaper->Current(), path);
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+}
+
+}  // namespace
+}  // namespace zorim::test

@@ -1,0 +1,52 @@
+// Sets or reads GNOME's wallpaper through GSettingsWallpaper, in a process started in the
+// session of a test's own desktop, as the program itself is started in a user's session.
+//
+// GLib and dconf keep per-process state that a test process cannot give back: the user's folders
+// are read once, and dconf keeps its first session bus (or its failure to reach one) for the life
+// of the process. A test that starts its own GNOME session therefore reaches its settings from a
+// fresh process.
+//
+//     gnome_wallpaper_tool set PATH        exit 0 when the desktop took the file, 1 when refused
+//     gnome_wallpaper_tool current FILE    writes the current wallpaper's path to FILE, byte for
+//                                          byte; exit 0, or 1 when the desktop cannot be read
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "platform/wallpaper_gsettings.h"
+
+namespace {
+
+using zorim::platform::Environment;
+using zorim::platform::GSettingsFamily;
+using zorim::platform::GSettingsWallpaper;
+
+int Usage() {
+    std::cerr << "usage: gnome_wallpaper_tool set PATH | current FILE\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Environment::FromProcess());
+    if (std::strcmp(argv[1], "set") == 0) {
+        if (wallpaper.Set(argv[2])) return 0;
+        std::cerr << "refused: " << wallpaper.Describe() << "\n";
+        return 1;
+    }
+    if (std::strcmp(argv[1], "current") == 0) {
+        const std::optional<std::string> current = wallpaper.Current();
+        if (!current) {
+            std::cerr << "unreadable: " << wallpaper.Describe() << "\n";
+            return 1;
+        }
+        std::ofstream out(argv[2], std::ios::binary);
+        out << *current;
+        return out.flush() ? 0 : 1;
+    }
+    return Usage();
+}
