@@ -216,16 +216,7 @@ void frmMain::cmdSetPath_Click() {
             });
         }
 
-        const std::string path = m_rotation.settings.BitmapPath.get();
-        try {
-            m_selectPath->directoryList().SetPath(path);
-        } catch (const RuntimeError& error) {
-            if (error.is(ErrorNumber::PathNotFound)) {
-                MsgBox("Path " + path + " not found. The current directory will be used.");
-            } else {
-                m_rotation.ReportError(error, " (in cmdSetPath_Click)");
-            }
-        }
+        m_rotation.OpenAtBitmapFolder(*m_selectPath);
         if (!m_selectPath) {
             return;
         }

@@ -109,6 +109,10 @@ std::string frmSelectPath::DirectoryPath() const {
     return ctrDirectory->Path();
 }
 
+void frmSelectPath::SetPath(const std::string& path) {
+    ctrDirectory->SetPath(path);
+}
+
 void frmSelectPath::ShowCount(const std::string& text, CountLook look) {
     const bool found = look == CountLook::Found;
     lblHowManyFiles->setText(ToQString(text));

@@ -25,8 +25,6 @@ public:
     explicit frmSelectPath(frmMain& main);
     ~frmSelectPath() override;
 
-    DirectoryList& directoryList() { return *ctrDirectory; }
-
     // Counts the files of the folder shown that match "*.bmp" and shows the count in
     // lblHowManyFiles. Reports its own errors; the label then keeps what it showed.
     void CountHowManyBitmaps();
@@ -38,6 +36,7 @@ public:
 
     // SelectPathView
     std::string DirectoryPath() const override;
+    void SetPath(const std::string& path) override;
     void ShowCount(const std::string& text, CountLook look) override;
 
 protected:

@@ -49,6 +49,9 @@ public:
     // The folder that the directory list has opened, as a full path: with a trailing separator
     // at a drive's root or the file system's root, without one elsewhere.
     virtual std::string DirectoryPath() const = 0;
+    // Opens the folder in the directory list. Raises 76 when it does not exist (71 when its drive
+    // is not ready), and the list then stays where it was.
+    virtual void SetPath(const std::string& path) = 0;
     virtual void ShowCount(const std::string& text, CountLook look) = 0;
 };
 

@@ -65,6 +65,9 @@ public:
     void txtMinutes_Change();
 
     // --- The folder dialog.
+    // "Set path...": the dialog opens at the bitmap folder. A folder that is gone is said, and
+    // the dialog stays where it was.
+    void OpenAtBitmapFolder(SelectPathView& dialog);
     // Counts the bitmaps of the folder shown and shows the count in the dialog. Reports its own
     // errors; the count label then keeps what it showed.
     void CountHowManyBitmaps(SelectPathView& dialog);

@@ -1,4 +1,5 @@
-// The folder dialog's decisions: the count of the folder shown and OK's new bitmap folder.
+// The folder dialog's decisions: the folder it opens at, the count of the folder shown and OK's
+// new bitmap folder.
 
 #include "rotation/rotation.h"
 
@@ -36,6 +37,19 @@ void Rotation::CountHowManyBitmaps(SelectPathView& dialog) {
         }
     } catch (const RuntimeError& error) {
         ReportError(error, " (in CountHowManyBitmaps)");
+    }
+}
+
+void Rotation::OpenAtBitmapFolder(SelectPathView& dialog) {
+    const std::string path = settings.BitmapPath.get();
+    try {
+        dialog.SetPath(path);
+    } catch (const RuntimeError& error) {
+        if (error.is(ErrorNumber::PathNotFound)) {
+            m_view.MsgBox("Path " + path + " not found. The current directory will be used.");
+        } else {
+            ReportError(error, " (in cmdSetPath_Click)");
+        }
     }
 }
 

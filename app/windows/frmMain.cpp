@@ -200,16 +200,7 @@ void frmMain::ctrTimer_Timer() {
 void frmMain::cmdSetPath_Click() {
     try {
         if (!selectPathDialog()) m_selectPath = std::make_unique<frmSelectPath>(*this);
-        const std::string path = m_rotation.settings.BitmapPath.get();
-        try {
-            m_selectPath->SetPath(path);
-        } catch (const RuntimeError& error) {
-            if (error.is(ErrorNumber::PathNotFound)) {
-                MsgBox("Path " + path + " not found. The current directory will be used.");
-            } else {
-                m_rotation.ReportError(error, " (in cmdSetPath_Click)");
-            }
-        }
+        m_rotation.OpenAtBitmapFolder(*m_selectPath);
         // The user may have closed it while a message box was open.
         if (!selectPathDialog()) return;
         m_selectPath->Show();

@@ -39,7 +39,7 @@ public:
 
     // Moves the directory list to the folder; when the folder shown changes, counts its bitmaps.
     // Raises 76 when the folder does not exist, 71 when its drive is not ready.
-    void SetPath(const std::string& path);
+    void SetPath(const std::string& path) override;
     void Show();
     void Unload();
 
