@@ -15,28 +15,12 @@ namespace fs = std::filesystem;
 using platform::GSettingsFamily;
 using platform::GSettingsWallpaper;
 
-// MATE's desktop, drawn by caja, on an X server and a session bus of the test's own. caja and
-// the program share GSettings' keyfile backend in the sandbox: caja watches that file, so it
-// sees each change as it would see one in dconf, and no settings daemon outlives the test.
+// MATE's desktop, drawn by caja, on an X server and a session bus of the test's own.
 class MateScreenTest : public XDesktopTest {
 protected:
     void SetUp() override {
-        if (!ProgramExists("caja") || !ProgramExists("dbus-daemon")) {
-            GTEST_SKIP() << "caja is not installed (scripts/setup.sh desktops)";
-        }
-        if (!fs::exists("/usr/share/glib-2.0/schemas/org.mate.background.gschema.xml")) {
-            GTEST_SKIP() << "MATE's schemas are not installed (scripts/setup.sh desktops)";
-        }
-        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
-        OpenSession("MATE");
-        auto& variables = sandbox.environment.variables;
-        variables["GSETTINGS_BACKEND"] = "keyfile";
-        variables["XDG_DATA_DIRS"] = "/usr/share";
-        variables["XDG_DATA_HOME"] = (sandbox.home() / "data").string();
-        variables.erase("GSETTINGS_SCHEMA_DIR");
-        variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
-        ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
-        session->Start({"caja", "-n", "--force-desktop"});
+        StartMateDesktop();
+        if (IsSkipped() || HasFatalFailure()) return;
         wallpaper = std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE",
                                                          sandbox.environment);
         red = SolidBitmap("red.bmp", kRed);

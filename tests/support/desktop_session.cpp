@@ -176,6 +176,25 @@ void XDesktopTest::OpenSession(const char* desktop) {
     variables.erase("WAYLAND_DISPLAY");
 }
 
+void XDesktopTest::StartMateDesktop() {
+    if (!ProgramExists("caja") || !ProgramExists("dbus-daemon")) {
+        GTEST_SKIP() << "caja is not installed (scripts/setup.sh desktops)";
+    }
+    if (!fs::exists("/usr/share/glib-2.0/schemas/org.mate.background.gschema.xml")) {
+        GTEST_SKIP() << "MATE's schemas are not installed (scripts/setup.sh desktops)";
+    }
+    if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+    OpenSession("MATE");
+    auto& variables = sandbox.environment.variables;
+    variables["GSETTINGS_BACKEND"] = "keyfile";
+    variables["XDG_DATA_DIRS"] = "/usr/share";
+    variables["XDG_DATA_HOME"] = (sandbox.home() / "data").string();
+    variables.erase("GSETTINGS_SCHEMA_DIR");
+    variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
+    ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
+    session->Start({"caja", "-n", "--force-desktop"});
+}
+
 std::optional<std::uint32_t> XDesktopTest::Centre() {
     return CentreOfScreenshot(
         {"import", "-window", "root", (folder.path() / "screen.ppm").string()},

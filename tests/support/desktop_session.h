@@ -83,6 +83,11 @@ protected:
     std::optional<std::uint32_t> Centre();
     // Expects the colour at the centre before long: a desktop draws in its own time.
     void ExpectOnScreen(std::uint32_t colour);
+    // MATE's desktop, drawn by caja. caja and the program share GSettings' keyfile backend in the
+    // sandbox: caja watches that file, so it sees each change as it would see one in dconf, and
+    // no settings daemon outlives the test. Skips the test where caja is not installed; the
+    // caller returns when IsSkipped() or HasFatalFailure().
+    void StartMateDesktop();
     // A bitmap of one colour in the test's folder, by its full path.
     std::string SolidBitmap(const std::string& name, std::uint32_t colour);
 

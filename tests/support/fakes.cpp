@@ -25,6 +25,10 @@ void FakeView::SetText(TextBox box, const std::string& text) {
 TestSystem::TestSystem(const platform::Environment& environment)
     : LinuxSystem(environment, std::make_unique<platform::BuiltinWallpaper>(environment)) {}
 
+TestSystem::TestSystem(const platform::Environment& environment,
+                       std::unique_ptr<platform::WallpaperBackend> wallpaper)
+    : LinuxSystem(environment, std::move(wallpaper)) {}
+
 int TestSystem::SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
                                       unsigned flags) {
     wallpapersSet.push_back(value);

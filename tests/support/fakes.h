@@ -39,7 +39,10 @@ public:
 // program, and optionally a desktop that refuses every wallpaper.
 class TestSystem : public platform::LinuxSystem {
 public:
+    // On the built-in desktop, or on the given one.
     explicit TestSystem(const platform::Environment& environment);
+    TestSystem(const platform::Environment& environment,
+               std::unique_ptr<platform::WallpaperBackend> wallpaper);
 
     int SystemParametersInfoA(unsigned action, unsigned parameter, const std::string& value,
                               unsigned flags) override;
