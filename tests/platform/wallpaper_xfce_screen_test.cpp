@@ -52,24 +52,22 @@ protected:
     // thumbnails it loads at start-up once corrupted xfdesktop's heap while a backdrop changed.
     // None of that is what the test looks at.
     void WriteQuietDesktopSettings() {
-        const fs::path channels = sandbox.configFolder() / "xfce4/xfconf/xfce-perchannel-xml";
-        fs::create_directories(channels);
-        WriteFile(channels / "xfce4-desktop.xml",
-                  R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-desktop" version="1.0">
-  <property name="desktop-icons" type="empty">
+        WriteChannel("xfce4-desktop", R"(  <property name="desktop-icons" type="empty">
     <property name="style" type="int" value="0"/>
   </property>
-</channel>
 )");
-        WriteFile(channels / "xfwm4.xml",
-                  R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfwm4" version="1.0">
-  <property name="general" type="empty">
+        WriteChannel("xfwm4", R"(  <property name="general" type="empty">
     <property name="workspace_count" type="int" value="1"/>
   </property>
-</channel>
 )");
+    }
+    // An xfconf channel's file, which the settings daemon reads when it starts.
+    void WriteChannel(const std::string& channel, const std::string& properties) {
+        const fs::path channels = sandbox.configFolder() / "xfce4/xfconf/xfce-perchannel-xml";
+        fs::create_directories(channels);
+        WriteFile(channels / (channel + ".xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channel name=\"" + channel +
+                      "\" version=\"1.0\">\n" + properties + "</channel>\n");
     }
 
     std::unique_ptr<XfceWallpaper> wallpaper;
