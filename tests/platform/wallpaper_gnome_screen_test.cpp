@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "platform/session_bus.h"
-#include "support/awkward_names.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
@@ -133,11 +132,6 @@ protected:
         EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
             << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
     }
-    std::string SolidBitmap(const std::string& name, std::uint32_t colour) {
-        const std::string path = (folder.path() / name).string();
-        WriteSolidBitmap(path, colour);
-        return path;
-    }
 
     Sandbox sandbox;
     TempDir folder;
@@ -153,37 +147,16 @@ TEST_F(GnomeScreenTest, EachBitmapIsShownAndReadBack) {
         platform::Environment environment = sandbox.environment;
         environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = readsBmp;
         SessionWallpaper loader(environment, folder.path());
-        const std::string red = SolidBitmap("red.bmp", kRed);
-        const std::string blue = SolidBitmap("blue.bmp", kBlue);
-
-        ASSERT_TRUE(loader.Set(red));
-        ExpectOnScreen(kRed);
-        EXPECT_EQ(loader.Current(), red);
-        ASSERT_TRUE(loader.Set(blue));
-        ExpectOnScreen(kBlue);
-        EXPECT_EQ(loader.Current(), blue);
-
-        // The same name with new content.
-        WriteSolidBitmap(blue, kGreen);
-        ASSERT_TRUE(loader.Set(blue));
-        ExpectOnScreen(kGreen);
-        EXPECT_EQ(loader.Current(), blue);
+        ExpectEachBitmapShown(
+            loader, [&] { return std::make_unique<SessionWallpaper>(environment, folder.path()); },
+            folder.path(), [this](std::uint32_t colour) { ExpectOnScreen(colour); });
     }
 }
 
 // Each name is shown, not only stored: the shell reads the file from the name it is given.
 TEST_F(GnomeScreenTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
-    std::uint32_t colour = kBlue;
-    for (const std::string& name : kAwkwardNames) {
-        SCOPED_TRACE(name);
-        colour = colour == kBlue ? kRed : kBlue;
-        const std::string path = SolidBitmap(name, colour);
-        ASSERT_TRUE(wallpaper->Set(path));
-        ExpectOnScreen(colour);
-        EXPECT_EQ(wallpaper->Current(), path);
-    }
-    EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+    ExpectEachAwkwardNameShown(*wallpaper, folder.path(), sandbox.home(),
+                               [this](std::uint32_t colour) { ExpectOnScreen(colour); });
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "support/awkward_names.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
@@ -46,26 +45,17 @@ protected:
     std::string red;
 };
 
+// The desktop ignores a path it shows already, so the same name with new content needs a fresh
+// name.
 TEST_F(LxqtWallpaperTest, EachBitmapIsShownAndReadBack) {
-    const std::string blue = (folder.path() / "blue.bmp").string();
-    WriteSolidBitmap(blue, kBlue);
-
-    ASSERT_TRUE(wallpaper->Set(red));
-    ExpectOnScreen(kRed);
-    EXPECT_EQ(wallpaper->Current(), red);
-    ASSERT_TRUE(wallpaper->Set(blue));
-    ExpectOnScreen(kBlue);
-    EXPECT_EQ(LxqtWallpaper(sandbox.environment).Current(), blue);
+    ExpectEachBitmapShown(
+        *wallpaper, [this] { return std::make_unique<LxqtWallpaper>(sandbox.environment); },
+        folder.path(), OnScreen());
     // The desktop is given a plain path of ours, never a URL.
     EXPECT_NE(
         ReadFile(SettingsFile())
             .find("Wallpaper=" + sandbox.cacheFolder().string() + "/zorim/wallpapers/wallpaper-"),
         std::string::npos);
-
-    // The same name with new content: the desktop ignores a path it shows already.
-    WriteSolidBitmap(blue, kGreen);
-    ASSERT_TRUE(wallpaper->Set(blue));
-    ExpectOnScreen(kGreen);
 }
 
 TEST_F(LxqtWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
@@ -81,11 +71,8 @@ TEST_F(LxqtWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
 }
 
 TEST_F(LxqtWallpaperTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
-    ExpectAwkwardNamesComeBackExactly(*wallpaper, *wallpaper, folder.path(), sandbox.home());
-    const std::string last = (folder.path() / kAwkwardNames.back()).string();
-    WriteSolidBitmap(last, kBlue);
-    ASSERT_TRUE(wallpaper->Set(last));
-    ExpectOnScreen(kBlue);
+    ExpectAwkwardNamesComeBackAndTheLastShown(*wallpaper, folder.path(), sandbox.home(),
+                                              OnScreen());
 }
 
 TEST(LxqtWallpaperWithoutDesktopTest, IsRefused) {

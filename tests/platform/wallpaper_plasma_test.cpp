@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "support/awkward_names.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
@@ -65,24 +64,11 @@ protected:
     std::unique_ptr<PlasmaWallpaper> wallpaper;
 };
 
+// Plasma caches by path, yet a bitmap changed under the same name is shown.
 TEST_F(PlasmaWallpaperTest, EachBitmapIsShownAndReadBack) {
-    const std::string red = (folder.path() / "red.bmp").string();
-    const std::string blue = (folder.path() / "blue.bmp").string();
-    WriteSolidBitmap(red, kRed);
-    WriteSolidBitmap(blue, kBlue);
-
-    ASSERT_TRUE(wallpaper->Set(red));
-    ExpectOnScreen(kRed);
-    EXPECT_EQ(wallpaper->Current(), red);
-    ASSERT_TRUE(wallpaper->Set(blue));
-    ExpectOnScreen(kBlue);
-    EXPECT_EQ(PlasmaWallpaper(sandbox.environment).Current(), blue);
-
-    // The same name with new content: Plasma caches by path, yet shows the new picture.
-    WriteSolidBitmap(blue, kGreen);
-    ASSERT_TRUE(wallpaper->Set(blue));
-    ExpectOnScreen(kGreen);
-    EXPECT_EQ(wallpaper->Current(), blue);
+    ExpectEachBitmapShown(
+        *wallpaper, [this] { return std::make_unique<PlasmaWallpaper>(sandbox.environment); },
+        folder.path(), OnScreen());
 }
 
 TEST_F(PlasmaWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
@@ -98,12 +84,8 @@ TEST_F(PlasmaWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
 }
 
 TEST_F(PlasmaWallpaperTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
-    ExpectAwkwardNamesComeBackExactly(*wallpaper, *wallpaper, folder.path(), sandbox.home());
-    // The last of them is what the desktop shows.
-    const std::string last = (folder.path() / kAwkwardNames.back()).string();
-    WriteSolidBitmap(last, kRed);
-    ASSERT_TRUE(wallpaper->Set(last));
-    ExpectOnScreen(kRed);
+    ExpectAwkwardNamesComeBackAndTheLastShown(*wallpaper, folder.path(), sandbox.home(),
+                                              OnScreen());
 }
 
 // Without the shell on the bus, a call fails at once with a reason instead of hanging.

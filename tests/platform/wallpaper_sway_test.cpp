@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "support/awkward_names.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
@@ -110,19 +109,9 @@ protected:
 };
 
 TEST_F(SwayWallpaperTest, EachBitmapIsShownAndKeptInTheRecord) {
-    const std::string blue = (folder.path() / "blue.bmp").string();
-    WriteSolidBitmap(blue, kBlue);
-
-    ASSERT_TRUE(wallpaper->Set(red));
-    ExpectOnScreen(kRed);
-    EXPECT_EQ(wallpaper->Current(), red);
-    ASSERT_TRUE(wallpaper->Set(blue));
-    ExpectOnScreen(kBlue);
-    EXPECT_EQ(SwayWallpaper(sandbox.environment).Current(), blue);
-
-    WriteSolidBitmap(blue, kGreen);
-    ASSERT_TRUE(wallpaper->Set(blue));
-    ExpectOnScreen(kGreen);
+    ExpectEachBitmapShown(
+        *wallpaper, [this] { return std::make_unique<SwayWallpaper>(sandbox.environment); },
+        folder.path(), [this](std::uint32_t colour) { ExpectOnScreen(colour); });
 }
 
 TEST_F(SwayWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
@@ -149,11 +138,9 @@ TEST_F(SwayWallpaperTest, AConnectionThatBrokeIsOpenedAgain) {
 }
 
 TEST_F(SwayWallpaperTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
-    ExpectAwkwardNamesComeBackExactly(*wallpaper, *wallpaper, folder.path(), sandbox.home());
-    const std::string last = (folder.path() / kAwkwardNames.back()).string();
-    WriteSolidBitmap(last, kBlue);
-    ASSERT_TRUE(wallpaper->Set(last));
-    ExpectOnScreen(kBlue);
+    ExpectAwkwardNamesComeBackAndTheLastShown(
+        *wallpaper, folder.path(), sandbox.home(),
+        [this](std::uint32_t colour) { ExpectOnScreen(colour); });
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "platform/wallpaper_xfce.h"
-#include "support/awkward_names.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
@@ -44,7 +43,6 @@ protected:
         ASSERT_TRUE(
             Eventually([this] { return Centre().value_or(0) != 0; }, std::chrono::seconds(30)))
             << "xfdesktop drew no backdrop";
-        red = SolidBitmap("red.bmp", kRed);
     }
 
     // One workspace and no desktop icons. The icon view starts a file manager (any that owns
@@ -71,41 +69,18 @@ protected:
     }
 
     std::unique_ptr<XfceWallpaper> wallpaper;
-    std::string red;
 };
 
 TEST_F(XfceScreenTest, EachBitmapIsShownAndReadBack) {
-    const std::string blue = (folder.path() / "blue.bmp").string();
-    WriteSolidBitmap(blue, kBlue);
-
-    ASSERT_TRUE(wallpaper->Set(red)) << wallpaper->Describe();
-    ExpectOnScreen(kRed);
-    EXPECT_EQ(wallpaper->Current(), red);
-    ASSERT_TRUE(wallpaper->Set(blue));
-    ExpectOnScreen(kBlue);
-    EXPECT_EQ(XfceWallpaper(sandbox.environment).Current(), blue);
-
-    // The same name with new content.
-    WriteSolidBitmap(blue, kGreen);
-    ASSERT_TRUE(wallpaper->Set(blue));
-    ExpectOnScreen(kGreen);
+    ExpectEachBitmapShown(
+        *wallpaper, [this] { return std::make_unique<XfceWallpaper>(sandbox.environment); },
+        folder.path(), OnScreen());
 }
 
 // Each name in a colour of its own, shown before the next is set: xfdesktop crashes when its
 // backdrop changes while it still loads the one before.
 TEST_F(XfceScreenTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
-    std::uint32_t colour = 0x204060;
-    for (const std::string& name : kAwkwardNames) {
-        SCOPED_TRACE(name);
-        const std::string path = (folder.path() / name).string();
-        colour += 0x102030;
-        WriteSolidBitmap(path, colour);
-        ASSERT_TRUE(wallpaper->Set(path));
-        ExpectOnScreen(colour);
-        EXPECT_EQ(wallpaper->Current(), path);
-    }
-    EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(fs::exists(sandbox.home() / "pwned"));
+    ExpectEachAwkwardNameShown(*wallpaper, folder.path(), sandbox.home(), OnScreen());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/awkward_names.h"
+
 namespace zorim::test {
 
 namespace fs = std::filesystem;
@@ -166,6 +168,53 @@ void WriteSolidBitmap(const fs::path& path, std::uint32_t colour) {
     put(0, 4);
     for (int pixel = 0; pixel < side * side; ++pixel) put(colour, 3);  // blue, green, red
     WriteFile(path, bitmap);
+}
+
+void ExpectEachBitmapShown(platform::WallpaperBackend& wallpaper,
+                           const std::function<std::unique_ptr<platform::WallpaperBackend>()>& anew,
+                           const fs::path& folder, const ScreenCheck& expectOnScreen) {
+    const std::string red = (folder / "red.bmp").string();
+    const std::string blue = (folder / "blue.bmp").string();
+    WriteSolidBitmap(red, kRed);
+    WriteSolidBitmap(blue, kBlue);
+
+    ASSERT_TRUE(wallpaper.Set(red)) << wallpaper.Describe();
+    expectOnScreen(kRed);
+    EXPECT_EQ(wallpaper.Current(), red);
+    ASSERT_TRUE(wallpaper.Set(blue));
+    expectOnScreen(kBlue);
+    EXPECT_EQ(anew()->Current(), blue);
+
+    WriteSolidBitmap(blue, kGreen);
+    ASSERT_TRUE(wallpaper.Set(blue));
+    expectOnScreen(kGreen);
+    EXPECT_EQ(wallpaper.Current(), blue);
+}
+
+void ExpectAwkwardNamesComeBackAndTheLastShown(platform::WallpaperBackend& wallpaper,
+                                               const fs::path& folder, const fs::path& home,
+                                               const ScreenCheck& expectOnScreen) {
+    ExpectAwkwardNamesComeBackExactly(wallpaper, wallpaper, folder, home);
+    const std::string last = (folder / kAwkwardNames.back()).string();
+    WriteSolidBitmap(last, kBlue);
+    ASSERT_TRUE(wallpaper.Set(last));
+    expectOnScreen(kBlue);
+}
+
+void ExpectEachAwkwardNameShown(platform::WallpaperBackend& wallpaper, const fs::path& folder,
+                                const fs::path& home, const ScreenCheck& expectOnScreen) {
+    std::uint32_t colour = 0x204060;
+    for (const std::string& name : kAwkwardNames) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder / name).string();
+        colour += 0x102030;
+        WriteSolidBitmap(path, colour);
+        ASSERT_TRUE(wallpaper.Set(path));
+        expectOnScreen(colour);
+        EXPECT_EQ(wallpaper.Current(), path);
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(home / "pwned"));
 }
 
 void XDesktopTest::OpenSession(const char* desktop) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wallpaper.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"
 
@@ -72,6 +73,30 @@ inline constexpr std::uint32_t kGreen = 0x00ff00;
 // A 4 x 4, 24-bit Windows bitmap of one colour, given as 0xRRGGBB.
 void WriteSolidBitmap(const std::filesystem::path& path, std::uint32_t colour);
 
+// Expects the colour, as 0xRRGGBB, on a desktop's screen before long.
+using ScreenCheck = std::function<void(std::uint32_t colour)>;
+
+// The proof every desktop test gives, with bitmaps in `folder`: red, then blue, each on the
+// screen and read back (blue also by a backend made anew, as at the next start); then blue's
+// file rewritten green under the same name, which a desktop that caches by path must show too.
+void ExpectEachBitmapShown(platform::WallpaperBackend& wallpaper,
+                           const std::function<std::unique_ptr<platform::WallpaperBackend>()>& anew,
+                           const std::filesystem::path& folder, const ScreenCheck& expectOnScreen);
+
+// The awkward names come back exactly and run nothing, and the last of them is shown.
+void ExpectAwkwardNamesComeBackAndTheLastShown(platform::WallpaperBackend& wallpaper,
+                                               const std::filesystem::path& folder,
+                                               const std::filesystem::path& home,
+                                               const ScreenCheck& expectOnScreen);
+
+// Every awkward name, each in a colour of its own, is shown and read back before the next is
+// set, and none ran anything. For desktops that mishandle a change while they still load the
+// picture before, or that take a name they cannot load.
+void ExpectEachAwkwardNameShown(platform::WallpaperBackend& wallpaper,
+                                const std::filesystem::path& folder,
+                                const std::filesystem::path& home,
+                                const ScreenCheck& expectOnScreen);
+
 // A test of a real desktop that draws on an X server of the test's own (320 x 240), in a
 // desktop session of its own: what it shows is read from the centre of the screen.
 class XDesktopTest : public ::testing::Test {
@@ -83,6 +108,9 @@ protected:
     std::optional<std::uint32_t> Centre();
     // Expects the colour at the centre before long: a desktop draws in its own time.
     void ExpectOnScreen(std::uint32_t colour);
+    ScreenCheck OnScreen() {
+        return [this](std::uint32_t colour) { ExpectOnScreen(colour); };
+    }
     // MATE's desktop, drawn by caja. caja and the program share GSettings' keyfile backend in the
     // sandbox: caja watches that file, so it sees each change as it would see one in dconf, and
     // no settings daemon outlives the test. Skips the test where caja is not installed; the
