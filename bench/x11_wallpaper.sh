@@ -15,31 +15,15 @@ for tool in Xvfb feh hyperfine convert /usr/bin/time python3; do
 done
 [[ -x $setter ]] || { echo "missing $setter (cmake --build --preset bench)" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb=""
-cleanup() {
-    if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${screen}x24" 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-    [[ $(wc -l <"$work/display") -ge 1 ]] && break
-    sleep 0.1
-done
-display=":$(head -n1 "$work/display")"
-[[ $display != ":" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+# A private home and Xvfb: neither setter may touch the user's files or wallpaper.
+source bench/lib/session.sh
+begin_session
+trap end_session EXIT
+start_screen "$screen"
+unset XDG_CURRENT_DESKTOP
 
 bitmap=$work/wallpaper.bmp
-convert -seed 1 -size 3840x2160 plasma: -type TrueColor "BMP3:$bitmap"
-
-# A private home: neither setter may touch the user's files or wallpaper.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-export DISPLAY=$display
-unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+make_bitmap "$bitmap"
 
 "$setter" x11 "$bitmap" || { echo "the X11 set failed" >&2; exit 1; }
 
