@@ -96,8 +96,7 @@ protected:
                                   environment);
     }
     void ExpectOnScreen(std::uint32_t colour) {
-        EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
-            << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
+        ExpectCentreBecomes([this] { return Centre(); }, colour);
     }
 
     Sandbox sandbox;

@@ -250,9 +250,14 @@ std::optional<std::uint32_t> XDesktopTest::Centre() {
         sandbox.environment);
 }
 
+void ExpectCentreBecomes(const std::function<std::optional<std::uint32_t>()>& centre,
+                         std::uint32_t colour) {
+    EXPECT_TRUE(Eventually([&] { return centre() == colour; }))
+        << std::hex << "the centre shows " << centre().value_or(0) << ", not " << colour;
+}
+
 void XDesktopTest::ExpectOnScreen(std::uint32_t colour) {
-    EXPECT_TRUE(Eventually([&] { return Centre() == colour; }))
-        << std::hex << "the centre shows " << Centre().value_or(0) << ", not " << colour;
+    ExpectCentreBecomes([this] { return Centre(); }, colour);
 }
 
 std::string XDesktopTest::SolidBitmap(const std::string& name, std::uint32_t colour) {

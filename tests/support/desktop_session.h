@@ -65,6 +65,11 @@ std::optional<std::uint32_t> CentreOfImage(const std::filesystem::path& file);
 std::optional<std::uint32_t> CentreOfScreenshot(const std::vector<std::string>& argv,
                                                 const platform::Environment& environment);
 
+// Expects the colour that `centre` reads from a screen to become `colour` before long: a desktop
+// draws in its own time.
+void ExpectCentreBecomes(const std::function<std::optional<std::uint32_t>()>& centre,
+                         std::uint32_t colour);
+
 // Colours the desktop tests show, as 0xRRGGBB.
 inline constexpr std::uint32_t kRed = 0xff0000;
 inline constexpr std::uint32_t kBlue = 0x0000ff;
