@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench/temporary_home.h"
-#include "platform/wallpaper_gsettings.h"
+#include "platform/linux/wallpaper_gsettings.h"
 
 namespace {
 

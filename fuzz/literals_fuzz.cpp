@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_text.h"
-#include "platform/wallpaper_sway.h"
+#include "platform/linux/json_text.h"
+#include "platform/linux/wallpaper_sway.h"
 
 namespace {
 

@@ -45,7 +45,4 @@ std::string ConfigFolder(const Environment& environment);
 // The folder of the user's cache: $XDG_CACHE_HOME, else ~/.cache.
 std::string CacheFolder(const Environment& environment);
 
-// The backend for the desktop this session runs, or the built-in one where none fits.
-std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& environment);
-
 }  // namespace zorim::platform

@@ -6,6 +6,7 @@
 
 #include "app/frmMain.h"
 #include "app/message_box.h"
+#include "platform/linux/wallpaper_detect.h"
 #include "platform/profile_file.h"
 #include "support/desktop_session.h"
 #include "support/fakes.h"

@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/profile_file.h"
 #include "platform/text.h"
-#include "platform/wallpaper.h"
 #include "support/sandbox.h"
 #include "support/scoped_locale.h"
 
@@ -84,24 +83,6 @@ TEST_P(LetterCaseTest, BitmapSearch) {
     EXPECT_TRUE(platform::MatchesWildcard("IMAGE.BMP", "image*.bmp"));
     EXPECT_TRUE(platform::MatchesWildcard("image.bmp", "IMAGE*.BMP"));
     EXPECT_FALSE(platform::MatchesWildcard("ımage.bmp", "image*.bmp"));
-}
-
-TEST_P(LetterCaseTest, DesktopTokens) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"UNITY", "Unity"},         {"unity:unity7", "Unity"}, {"x-cinnamon", "Cinnamon"},
-        {"BUDGIE:GNOME", "Budgie"}, {"mate", "MATE"},          {"xfce", "XFCE"},
-        {"gnome", "GNOME"},
-    };
-    Sandbox sandbox;
-    for (const auto& [desktop, backend] : cases) {
-        SCOPED_TRACE(desktop);
-        platform::Environment environment;
-        environment.variables["HOME"] = sandbox.home().string();
-        environment.variables["GSETTINGS_BACKEND"] = "memory";
-        environment.variables["XDG_CURRENT_DESKTOP"] = desktop;
-        environment.variables["DISPLAY"] = ":0";
-        EXPECT_EQ(platform::ChooseWallpaperBackend(environment)->Name(), backend);
-    }
 }
 
 // Caption names fold by Unicode's own rules, the same under every locale: "I" folds to "i",

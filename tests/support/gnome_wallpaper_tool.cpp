@@ -15,7 +15,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/wallpaper_gsettings.h"
+#include "platform/linux/wallpaper_gsettings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "converted_copies.h"
-#include "wallpaper.h"
+#include "platform/wallpaper.h"
 
 namespace zorim::platform {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/session_bus.h"
+#include "platform/linux/session_bus.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"

@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QImageReader>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace zorim::platform {
 

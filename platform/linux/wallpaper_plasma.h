@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fresh_links.h"
+#include "platform/wallpaper.h"
 #include "session_bus.h"
-#include "wallpaper.h"
 
 namespace zorim::platform {
 

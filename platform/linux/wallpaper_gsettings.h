@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "wallpaper.h"
+#include "platform/wallpaper.h"
 
 namespace zorim::platform {
 

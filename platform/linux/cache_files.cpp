@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace zorim::platform::cache_files {
 

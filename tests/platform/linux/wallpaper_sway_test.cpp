@@ -1,4 +1,4 @@
-#include "platform/wallpaper_sway.h"
+#include "platform/linux/wallpaper_sway.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "platform/wallpaper_plasma.h"
+#include "platform/linux/wallpaper_plasma.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/wallpaper_gsettings.h"
+#include "platform/linux/wallpaper_gsettings.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,11 @@
+#include "wallpaper_detect.h"
+
 #include <algorithm>
 #include <cstdlib>
 
-#include "text.h"
-#include "wallpaper.h"
-#include "wallpaper_builtin.h"
+#include "platform/text.h"
+#include "platform/wallpaper.h"
+#include "platform/wallpaper_builtin.h"
 #include "wallpaper_gsettings.h"
 #include "wallpaper_lxqt.h"
 #include "wallpaper_plasma.h"

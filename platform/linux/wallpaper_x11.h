@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "wallpaper.h"
-#include "wallpaper_builtin.h"
+#include "platform/wallpaper.h"
+#include "platform/wallpaper_builtin.h"
 
 namespace zorim::platform {
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/linux/wallpaper_detect.h"
 #include "platform/wallpaper.h"
 #include "support/sandbox.h"
+#include "support/scoped_locale.h"
 
 namespace zorim::test {
 namespace {
@@ -57,6 +59,31 @@ TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
         EXPECT_EQ(backend->Describe().rfind(c.backend, 0), 0u) << backend->Describe();
     }
 }
+
+// The session's desktop names match by the case of A to Z alone, under every locale of
+// kCaseLocales: a Turkish locale must not stop "mate" from naming MATE.
+class DesktopTokenCaseTest : public UnderEachLocale {};
+
+TEST_P(DesktopTokenCaseTest, MatchesWithoutRegardToAsciiCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"UNITY", "Unity"},         {"unity:unity7", "Unity"}, {"x-cinnamon", "Cinnamon"},
+        {"BUDGIE:GNOME", "Budgie"}, {"mate", "MATE"},          {"xfce", "XFCE"},
+        {"gnome", "GNOME"},
+    };
+    Sandbox sandbox;
+    for (const auto& [desktop, backend] : cases) {
+        SCOPED_TRACE(desktop);
+        platform::Environment environment;
+        environment.variables["HOME"] = sandbox.home().string();
+        environment.variables["GSETTINGS_BACKEND"] = "memory";
+        environment.variables["XDG_CURRENT_DESKTOP"] = desktop;
+        environment.variables["DISPLAY"] = ":0";
+        EXPECT_EQ(platform::ChooseWallpaperBackend(environment)->Name(), backend);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DesktopTokenCaseTest, ::testing::ValuesIn(kCaseLocales),
+                         LocaleTestName);
 
 }  // namespace
 }  // namespace zorim::test

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cache_files.h"
-#include "files.h"
+#include "platform/files.h"
 
 namespace zorim::platform {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/wallpaper_xfce.h"
+#include "platform/linux/wallpaper_xfce.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"

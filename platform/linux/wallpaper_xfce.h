@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "desktop_picture.h"
+#include "platform/wallpaper.h"
 #include "session_bus.h"
-#include "wallpaper.h"
 
 namespace zorim::platform {
 

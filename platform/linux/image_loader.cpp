@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bitmap_image.h"
-#include "files.h"
+#include "platform/files.h"
 
 namespace zorim::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/json_text.h"
+#include "platform/linux/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "wallpaper.h"
+#include "platform/wallpaper.h"
 
 namespace zorim::platform {
 

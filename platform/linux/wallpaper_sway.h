@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fresh_links.h"
-#include "wallpaper.h"
-#include "wallpaper_builtin.h"
+#include "platform/wallpaper.h"
+#include "platform/wallpaper_builtin.h"
 
 namespace zorim::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/wallpaper_lxqt.h"
+#include "platform/linux/wallpaper_lxqt.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <QImage>
 #include <chrono>
 
-#include "platform/bitmap_image.h"
-#include "platform/fresh_links.h"
-#include "platform/image_loader.h"
+#include "platform/linux/bitmap_image.h"
+#include "platform/linux/fresh_links.h"
+#include "platform/linux/image_loader.h"
 #include "platform/wallpaper_builtin.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/wallpaper.h"
+
+namespace zorim::platform {
+
+// The backend for the desktop this session runs, or the built-in one where none fits.
+std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& environment);
+
+}  // namespace zorim::platform

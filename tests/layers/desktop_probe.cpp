@@ -1,0 +1,6 @@
+// Must not link: the logic's targets do not reach the Linux desktop library.
+#include "platform/linux/wallpaper_detect.h"
+
+int main() {
+    return zorim::platform::ChooseWallpaperBackend(zorim::platform::Environment{}) ? 0 : 1;
+}

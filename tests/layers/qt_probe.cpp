@@ -1,0 +1,6 @@
+// Must not compile: the logic's targets see no Qt.
+#include <QString>
+
+int main() {
+    return QString().size();
+}
