@@ -84,11 +84,11 @@ void LoadCaptions(benchmark::State& state) {
     for (auto _ : state) {
         zorim::Rotation rotation(system, view);
         rotation.LoadCaptions();
-        if (!view.failure.empty() || rotation.CaptionTable.size() != kLines + 1) {
+        if (!view.failure.empty() || rotation.state().CaptionTable.size() != kLines + 1) {
             state.SkipWithError(view.failure.empty() ? "rows missing" : view.failure.c_str());
             break;
         }
-        benchmark::DoNotOptimize(rotation.CaptionTable.data());
+        benchmark::DoNotOptimize(rotation.state().CaptionTable.data());
     }
 }
 

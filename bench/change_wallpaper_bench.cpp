@@ -92,9 +92,10 @@ void ChangeWallpaper(benchmark::State& state) {
     zorim::platform::LinuxSystem system(
         environment, std::make_unique<zorim::platform::BuiltinWallpaper>(environment));
     SilentView view;
-    zorim::Rotation rotation(system, view);
-    rotation.settings.BitmapPath = workspace->bitmaps().string() + "/";
-    rotation.settings.RandomChange = 0;
+    zorim::RotationState start;
+    start.settings.BitmapPath = workspace->bitmaps().string() + "/";
+    start.settings.RandomChange = 0;
+    zorim::Rotation rotation(system, view, start);
 
     for (auto _ : state) {
         rotation.ChangeWallpaper();

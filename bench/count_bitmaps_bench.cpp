@@ -47,6 +47,7 @@ public:
 
     fs::path bitmaps() const { return m_home.path() / "bitmaps"; }
     fs::path folders() const { return m_home.path() / "folders"; }
+    fs::path settingsFile() const { return m_home.config() / "Zorim.INI"; }
     zorim::platform::Environment environment() const { return m_home.environment(); }
 
 private:
@@ -60,7 +61,9 @@ void CountHowManyBitmaps(benchmark::State& state) {
     zorim::platform::LinuxSystem system(
         environment, std::make_unique<zorim::platform::BuiltinWallpaper>(environment));
     zorim::app::frmMain window(system);
-    window.rotation().settings.BitmapPath = workspace->bitmaps().string() + "/";
+    std::ofstream(workspace->settingsFile())
+        << "[Settings]\nBitmapPath=" << workspace->bitmaps().string() << "/\n";
+    window.Form_Load();
     window.cmdSetPath_Click();
     zorim::app::frmSelectPath* dialog = window.selectPathDialog();
     const QString expected = QString::number(kBitmaps) + QStringLiteral(" bitmaps found.");

@@ -45,15 +45,16 @@ void Rotation::LoadCaptions() {
                 const auto rows = static_cast<std::size_t>((i + Int16(10)).value()) + 1;
                 // Every row moves when the table outgrows its storage: growing the storage
                 // fourfold, not twofold, moves the rows of a long file a third as often.
-                if (rows > CaptionTable.capacity())
-                    CaptionTable.reserve(std::max(rows, 4 * CaptionTable.capacity()));
-                CaptionTable.resize(rows);
+                if (rows > m_state.CaptionTable.capacity())
+                    m_state.CaptionTable.reserve(
+                        std::max(rows, 4 * m_state.CaptionTable.capacity()));
+                m_state.CaptionTable.resize(rows);
             }
             std::string bytes = file->ReadLine();
             if (i == Int16(0)) bytes = std::string(platform::WithoutByteOrderMark(bytes));
             std::string line = platform::DecodeLine(std::move(bytes));
 
-            CaptionEntry& row = CaptionTable[static_cast<std::size_t>(i.value())];
+            CaptionEntry& row = m_state.CaptionTable[static_cast<std::size_t>(i.value())];
             const auto tab = line.find('\t');
             if (tab == std::string::npos) {
                 row.FileName = std::move(line);
@@ -77,7 +78,7 @@ void Rotation::LoadCaptions() {
 void Rotation::ShowCaption(const std::string& name) {
     // The first row that matches wins; the empty rows at the end of the table match the empty
     // name. The name is shown as the caller gave it, not as the caption file writes it.
-    for (const CaptionEntry& row : CaptionTable) {
+    for (const CaptionEntry& row : m_state.CaptionTable) {
         if (platform::EqualIgnoringCase(row.FileName, name)) {
             m_view.SetText(TextBox::txtBitmapCaption, row.Description + " (" + name + ").");
             m_view.SetTitle(platform::FirstCharacters(row.Description, kTitleLength));

@@ -16,16 +16,16 @@ void Rotation::ctrTimer_Timer() {
     try {
         // A run started only to change the wallpaper once ends at every second tick while the
         // option is on. It ends at once: the settings keep what they held at start.
-        window.CloseTicks = window.CloseTicks + 1;
-        if (window.CloseTicks == 2) {
-            if (window.CloseOnTimer == -1) {
+        m_state.window.CloseTicks = m_state.window.CloseTicks + 1;
+        if (m_state.window.CloseTicks == 2) {
+            if (m_state.window.CloseOnTimer == -1) {
                 m_system.End();
                 return;
             }
-            window.CloseTicks = 0;
+            m_state.window.CloseTicks = 0;
         }
 
-        const Int16 interval = settings.ChangingInterval.get();
+        const Int16 interval = m_state.settings.ChangingInterval.get();
         if (interval == 0) {
             // The count stays where it is and goes on from there when an interval is set again.
             m_view.SetCaption(Label::lblNextChange, "(automatic change disabled)");
@@ -34,12 +34,13 @@ void Rotation::ctrTimer_Timer() {
         // The count starts again from 0 after a change, so with an interval of N the changes
         // come every N + 1 ticks. A negative interval, or one lowered below the count, is never
         // reached: the count grows until it overflows, and every tick after that reports it.
-        m_view.SetCaption(Label::lblNextChange, Countdown(interval - window.MinutesCounted));
-        if (window.MinutesCounted == interval) {
-            window.MinutesCounted = 0;
+        m_view.SetCaption(Label::lblNextChange,
+                          Countdown(interval - m_state.window.MinutesCounted));
+        if (m_state.window.MinutesCounted == interval) {
+            m_state.window.MinutesCounted = 0;
             ChangeWallpaper();
         } else {
-            window.MinutesCounted = window.MinutesCounted + 1;
+            m_state.window.MinutesCounted = m_state.window.MinutesCounted + 1;
         }
     } catch (const RuntimeError& error) {
         ReportError(error, "( in ctrTimer_Timer)");
@@ -49,14 +50,14 @@ void Rotation::ctrTimer_Timer() {
 void Rotation::cmdNow_Click() {
     ChangeWallpaper();
     // The timer itself is not restarted: the count starts again from this click.
-    window.MinutesCounted = 0;
-    const Int16 interval = settings.ChangingInterval.get();
+    m_state.window.MinutesCounted = 0;
+    const Int16 interval = m_state.settings.ChangingInterval.get();
     m_view.SetCaption(Label::lblNextChange, interval == 0 ? std::string() : Countdown(interval));
 }
 
 void Rotation::txtMinutes_Change() {
     try {
-        settings.ChangingInterval = ParseInt16(m_view.Text(TextBox::txtMinutes));
+        m_state.settings.ChangingInterval = ParseInt16(m_view.Text(TextBox::txtMinutes));
         m_view.SetCaption(Label::lblNextChange, "");
     } catch (const RuntimeError& error) {
         // The interval keeps its last accepted value.

@@ -1,5 +1,7 @@
 // Start-up and close of the main window: the settings file and the two check boxes.
 
+#include <utility>
+
 #include "platform/text.h"
 #include "rotation/rotation.h"
 
@@ -11,7 +13,8 @@ constexpr const char* kNoWallpaper = "NoWallPaper";
 
 }  // namespace
 
-Rotation::Rotation(platform::System& system, MainView& view) : m_system(system), m_view(view) {}
+Rotation::Rotation(platform::System& system, MainView& view, RotationState start)
+    : m_system(system), m_view(view), m_state(std::move(start)) {}
 
 void Rotation::ReportError(const RuntimeError& error, const std::string& tag) {
     m_view.MsgBox(std::to_string(error.number()) + " " + error.description() + tag);
@@ -27,15 +30,15 @@ void Rotation::Form_Load() {
             return Int16::Narrow(
                 m_system.GetPrivateProfileIntA(kSettingsSection, key, defaultValue, kSettingsFile));
         };
-        settings.ChangingInterval = readInt("ChangingInterval", 60);
-        settings.ChangeOnLoad = readInt("ChangeOnLoad", 0);
-        settings.RandomChange = readInt("RandomChange", -1);
-        window.PendingLastBitmap = readInt("LastBitmap", 0);
+        m_state.settings.ChangingInterval = readInt("ChangingInterval", 60);
+        m_state.settings.ChangeOnLoad = readInt("ChangeOnLoad", 0);
+        m_state.settings.RandomChange = readInt("RandomChange", -1);
+        m_state.window.PendingLastBitmap = readInt("LastBitmap", 0);
 
         LoadCaptions();
-        m_view.SetValue(CheckBox::chkRandom, settings.RandomChange.get() == -1 ? 1 : 0);
+        m_view.SetValue(CheckBox::chkRandom, m_state.settings.RandomChange.get() == -1 ? 1 : 0);
 
-        settings.BitmapPath = m_system.GetPrivateProfileStringA(
+        m_state.settings.BitmapPath = m_system.GetPrivateProfileStringA(
             kSettingsSection, "BitmapPath", m_system.DefaultBitmapFolder(), kSettingsFile);
 
         const std::string wallpaper =
@@ -58,12 +61,12 @@ void Rotation::Form_Load() {
         if (!platform::EqualIgnoringAsciiCase(name, kNoWallpaper)) ShowCaption(name);
 
         ShowCurrentPath();
-        m_view.SetText(TextBox::txtMinutes, Str(settings.ChangingInterval));
+        m_view.SetText(TextBox::txtMinutes, Str(m_state.settings.ChangingInterval));
 
-        if (settings.ChangeOnLoad.get() == -1) {
+        if (m_state.settings.ChangeOnLoad.get() == -1) {
             ChangeWallpaper();
             m_view.SetValue(CheckBox::chkChangeOnLoad, 1);
-            window.CloseOnTimer = -1;
+            m_state.window.CloseOnTimer = -1;
         } else {
             m_view.SetValue(CheckBox::chkChangeOnLoad, 0);
         }
@@ -77,18 +80,19 @@ void Rotation::Form_Unload() {
     // keeps its stored text. All keys go in one replacement of the file, so that a crash or a
     // full disk never leaves half of them written.
     std::vector<std::pair<std::string, std::string>> entries;
-    if (settings.BitmapPath.assigned()) entries.emplace_back("BitmapPath", settings.BitmapPath);
-    if (settings.ChangeOnLoad.assigned()) {
-        entries.emplace_back("ChangeOnLoad", Str(settings.ChangeOnLoad));
+    if (m_state.settings.BitmapPath.assigned())
+        entries.emplace_back("BitmapPath", m_state.settings.BitmapPath);
+    if (m_state.settings.ChangeOnLoad.assigned()) {
+        entries.emplace_back("ChangeOnLoad", Str(m_state.settings.ChangeOnLoad));
     }
-    if (settings.ChangingInterval.assigned()) {
-        entries.emplace_back("ChangingInterval", Str(settings.ChangingInterval));
+    if (m_state.settings.ChangingInterval.assigned()) {
+        entries.emplace_back("ChangingInterval", Str(m_state.settings.ChangingInterval));
     }
-    if (settings.RandomChange.assigned()) {
-        entries.emplace_back("RandomChange", Str(settings.RandomChange));
+    if (m_state.settings.RandomChange.assigned()) {
+        entries.emplace_back("RandomChange", Str(m_state.settings.RandomChange));
     }
-    if (window.PendingLastBitmap.assigned() || window.SavedIndex.assigned()) {
-        entries.emplace_back("LastBitmap", Str(window.SavedIndex));
+    if (m_state.window.PendingLastBitmap.assigned() || m_state.window.SavedIndex.assigned()) {
+        entries.emplace_back("LastBitmap", Str(m_state.window.SavedIndex));
     }
     if (entries.empty()) return;
 
@@ -102,16 +106,16 @@ void Rotation::Form_Unload() {
 }
 
 void Rotation::chkRandom_Click() {
-    settings.RandomChange = m_view.Value(CheckBox::chkRandom) == 0 ? 0 : -1;
+    m_state.settings.RandomChange = m_view.Value(CheckBox::chkRandom) == 0 ? 0 : -1;
 }
 
 void Rotation::chkChangeOnLoad_Click() {
     if (m_view.Value(CheckBox::chkChangeOnLoad) == 0) {
-        settings.ChangeOnLoad = 0;
-        window.CloseOnTimer = 0;
+        m_state.settings.ChangeOnLoad = 0;
+        m_state.window.CloseOnTimer = 0;
     } else {
-        settings.ChangeOnLoad = -1;
-        window.CloseOnTimer = -1;
+        m_state.settings.ChangeOnLoad = -1;
+        m_state.window.CloseOnTimer = -1;
     }
 }
 

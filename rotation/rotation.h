@@ -40,11 +40,22 @@ struct CaptionEntry {
     std::string Description;
 };
 
+// Everything the rotation remembers between events.
+struct RotationState {
+    Settings settings;
+    MainWindowVariables window;
+    // The captions read from the caption file at start. Empty until its first line is read;
+    // then rows 0 up to a multiple of 10, the rows after the file's lines empty.
+    std::vector<CaptionEntry> CaptionTable;
+};
+
 // The wallpaper rotation: the program's state and the handlers that the main window's events
-// run. It talks to the system through `System` and to the window through `MainView` only.
+// run. It talks to the system through `System` and to the window through `MainView` only. The
+// state is its own: only its handlers change it, and others may read it through state().
 class Rotation {
 public:
-    Rotation(platform::System& system, MainView& view);
+    // The program starts from the empty state; a test may start from one it has set up.
+    Rotation(platform::System& system, MainView& view, RotationState start = {});
 
     // --- Lifecycle (settings read at start, written at close) and the two check boxes.
     void Form_Load();
@@ -80,18 +91,12 @@ public:
     // Shows an unexpected error: its number, one blank, its description and the handler's tag.
     void ReportError(const RuntimeError& error, const std::string& tag);
 
-    Settings settings;
-    MainWindowVariables window;
-    // The captions read from the caption file at start. Empty until its first line is read;
-    // then rows 0 up to a multiple of 10, the rows after the file's lines empty.
-    std::vector<CaptionEntry> CaptionTable;
-
-    platform::System& system() { return m_system; }
-    MainView& view() { return m_view; }
+    const RotationState& state() const { return m_state; }
 
 private:
     platform::System& m_system;
     MainView& m_view;
+    RotationState m_state;
 };
 
 }  // namespace zorim

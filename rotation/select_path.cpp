@@ -41,7 +41,7 @@ void Rotation::CountHowManyBitmaps(SelectPathView& dialog) {
 }
 
 void Rotation::OpenAtBitmapFolder(SelectPathView& dialog) {
-    const std::string path = settings.BitmapPath.get();
+    const std::string path = m_state.settings.BitmapPath.get();
     try {
         dialog.SetPath(path);
     } catch (const RuntimeError& error) {
@@ -56,12 +56,12 @@ void Rotation::OpenAtBitmapFolder(SelectPathView& dialog) {
 void Rotation::cmdOK_Click(const SelectPathView& dialog) {
     // The count is not consulted: a folder without bitmaps is accepted, and the next change
     // says so. Nothing reaches the settings file before the window closes.
-    settings.BitmapPath = WithSeparator(dialog.DirectoryPath(), m_system.PathSeparator());
+    m_state.settings.BitmapPath = WithSeparator(dialog.DirectoryPath(), m_system.PathSeparator());
     ShowCurrentPath();
 }
 
 void Rotation::ShowCurrentPath() {
-    m_view.SetCaption(Label::lblCurrentPath, "Current path: " + settings.BitmapPath.get());
+    m_view.SetCaption(Label::lblCurrentPath, "Current path: " + m_state.settings.BitmapPath.get());
 }
 
 }  // namespace zorim

@@ -19,9 +19,9 @@ constexpr std::size_t kMostBitmaps = 32'760;
 void Rotation::ChangeWallpaper() {
     try {
         // The stored position is the starting point of the first change only, found or not.
-        if (window.PendingLastBitmap.get() > 0) {
-            window.CurrentIndex = window.PendingLastBitmap.get();
-            window.PendingLastBitmap = 0;
+        if (m_state.window.PendingLastBitmap.get() > 0) {
+            m_state.window.CurrentIndex = m_state.window.PendingLastBitmap.get();
+            m_state.window.PendingLastBitmap = 0;
         }
 
         // Listed afresh each time, so files added or removed count from the next change on and
@@ -32,8 +32,8 @@ void Rotation::ChangeWallpaper() {
         // costs more than reading the folder, and what a small folder leaves unused is never
         // touched.
         bitmaps.reserve(kMostBitmaps);
-        for (std::string name = m_system.Dir(settings.BitmapPath.get() + "*.bmp"); !name.empty();
-             name = m_system.Dir()) {
+        for (std::string name = m_system.Dir(m_state.settings.BitmapPath.get() + "*.bmp");
+             !name.empty(); name = m_system.Dir()) {
             if (bitmaps.size() == kMostBitmaps) {
                 Raise(ErrorNumber::Overflow);
             }
@@ -47,23 +47,25 @@ void Rotation::ChangeWallpaper() {
         }
         const Int16 last = Int16::Narrow(static_cast<std::int64_t>(bitmaps.size()) - 1);
 
-        if (settings.RandomChange.get() == -1) {
+        if (m_state.settings.RandomChange.get() == -1) {
             // A fresh seed before every draw; the draw is below 1, so the last name is as likely
             // as any other and never overshot. Random choices leave the saved position alone.
             m_system.Randomize();
             const double draw = m_system.Rnd() * static_cast<double>(bitmaps.size());
-            window.CurrentIndex = Int16::Narrow(static_cast<std::int64_t>(std::floor(draw)));
+            m_state.window.CurrentIndex =
+                Int16::Narrow(static_cast<std::int64_t>(std::floor(draw)));
         } else {
-            window.CurrentIndex = window.CurrentIndex + 1;
-            if (window.CurrentIndex > last) {
-                window.CurrentIndex = 0;
+            m_state.window.CurrentIndex = m_state.window.CurrentIndex + 1;
+            if (m_state.window.CurrentIndex > last) {
+                m_state.window.CurrentIndex = 0;
             }
-            window.SavedIndex = window.CurrentIndex;
+            m_state.window.SavedIndex = m_state.window.CurrentIndex;
         }
 
-        const std::string& name = bitmaps[static_cast<std::size_t>(window.CurrentIndex.value())];
+        const std::string& name =
+            bitmaps[static_cast<std::size_t>(m_state.window.CurrentIndex.value())];
         const int result = m_system.SystemParametersInfoA(
-            platform::SPI_SETDESKWALLPAPER, 0, settings.BitmapPath.get() + name,
+            platform::SPI_SETDESKWALLPAPER, 0, m_state.settings.BitmapPath.get() + name,
             platform::SPIF_UPDATEINIFILE | platform::SPIF_SENDCHANGE);
         if (result == 0) {
             m_view.MsgBox("Changing the wallpaper to " + name + " wasn't successfull!");

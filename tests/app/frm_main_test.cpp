@@ -132,15 +132,14 @@ TEST_F(FrmMainTest, TabOrderStartsAtChangeNow) {
 }
 
 TEST_F(FrmMainTest, ProgramSetCheckBoxRunsItsHandlerOnlyOnAChange) {
-    window.rotation().settings.RandomChange = -1;
-    window.SetValue(CheckBox::chkRandom, 1);  // already checked: nothing runs
-    EXPECT_EQ(window.rotation().settings.RandomChange.get(), -1);
-    window.SetValue(CheckBox::chkRandom, 0);
-    EXPECT_EQ(window.rotation().settings.RandomChange.get(), 0);
-    // Proof that the handler ran exactly once: reset the flag behind its back.
-    window.rotation().settings.RandomChange = 5;
-    window.SetValue(CheckBox::chkRandom, 0);
-    EXPECT_EQ(window.rotation().settings.RandomChange.get(), 5);
+    const Settings& settings = window.rotation().state().settings;
+    const int shown = Control<QCheckBox>("chkRandom")->isChecked() ? 1 : 0;
+    window.SetValue(CheckBox::chkRandom, shown);  // what it already shows: nothing runs
+    EXPECT_FALSE(settings.RandomChange.assigned());
+    window.SetValue(CheckBox::chkRandom, 1 - shown);
+    EXPECT_EQ(settings.RandomChange.get(), shown == 1 ? 0 : -1);
+    window.SetValue(CheckBox::chkRandom, shown);
+    EXPECT_EQ(settings.RandomChange.get(), shown == 1 ? -1 : 0);
 }
 
 TEST_F(FrmMainTest, StartUpFillsTheWindowAndClosingWritesTheSettings) {
@@ -170,16 +169,16 @@ TEST_F(FrmMainTest, TicksWaitWhileAMessageBoxIsOpen) {
         messages << text;
         window.ctrTimer_Timer();
         window.ctrTimer_Timer();
-        closeTicksSeenInBox.push_back(rotation.window.CloseTicks.value());
+        closeTicksSeenInBox.push_back(rotation.state().window.CloseTicks.value());
     });
 
     window.Form_Load();
     EXPECT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(closeTicksSeenInBox, std::vector<int>{0});
-    EXPECT_EQ(rotation.window.CloseOnTimer, -1);
+    EXPECT_EQ(rotation.state().window.CloseOnTimer, -1);
 
     QApplication::processEvents();  // the ticks that waited run now, as one
-    EXPECT_EQ(rotation.window.CloseTicks, 1);
+    EXPECT_EQ(rotation.state().window.CloseTicks, 1);
     EXPECT_EQ(system.ends, 0);
     window.ctrTimer_Timer();
     EXPECT_EQ(system.ends, 1);  // the second tick ends the run, as it should

@@ -114,7 +114,7 @@ TEST_F(FrmMainWaitTest, TicksAndClicksDuringASetWaitTheirTurn) {
         // The window's event loop runs while the desktop holds on: a tick and a click come.
         window.ctrTimer_Timer();
         cmdNow->click();
-        closeTicksDuringSet = window.rotation().window.CloseTicks.value();
+        closeTicksDuringSet = window.rotation().state().window.CloseTicks.value();
         desktop->Release();
     });
     cmdNow->click();
@@ -129,8 +129,9 @@ TEST_F(FrmMainWaitTest, TicksAndClicksDuringASetWaitTheirTurn) {
     EXPECT_EQ(window.Text(TextBox::txtBitmapCaption), "(No caption for a.bmp)");
 
     RunWaitingEvents();
-    EXPECT_EQ(window.rotation().window.CloseTicks, 1);  // the tick ran once the handler returned
-    ASSERT_EQ(desktop->paths().size(), 3u);             // and the click its own change
+    EXPECT_EQ(window.rotation().state().window.CloseTicks,
+              1);                            // the tick ran once the handler returned
+    ASSERT_EQ(desktop->paths().size(), 3u);  // and the click its own change
     EXPECT_EQ(desktop->paths().back(), bitmaps.folder() + "a.bmp");
     EXPECT_EQ(desktop->mostAtOnce(), 1);
 }

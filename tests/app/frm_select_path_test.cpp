@@ -96,9 +96,10 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Presses "Set path..." with the bitmap folder at `bitmapPath`.
+    // Starts the program with the bitmap folder at `bitmapPath` and presses "Set path...".
     frmSelectPath* Open(const std::string& bitmapPath) {
-        window.rotation().settings.BitmapPath = bitmapPath;
+        WriteFile(sandbox.settingsFile(), "[Settings]\nBitmapPath=" + bitmapPath + "\n");
+        window.Form_Load();
         window.findChild<QPushButton*>(QStringLiteral("cmdSetPath"))->click();
         return window.selectPathDialog();
     }
@@ -117,7 +118,7 @@ protected:
         return window.findChild<QLabel*>(QStringLiteral("lblCurrentPath"))->text();
     }
     void Caption(const char* text) { window.SetCaption(Label::lblCurrentPath, text); }
-    std::string BitmapPath() { return window.rotation().settings.BitmapPath.get(); }
+    std::string BitmapPath() { return window.rotation().state().settings.BitmapPath.get(); }
 
     Sandbox sandbox;
     RecordingSystem system{sandbox.environment};

@@ -23,7 +23,7 @@ protected:
             if (text) WriteFile(folder.path() / name, *text);
             rig.rotation.LoadCaptions();
         }
-        std::vector<CaptionEntry>& table() { return rig.rotation.CaptionTable; }
+        const std::vector<CaptionEntry>& table() { return rig.rotation.state().CaptionTable; }
 
         TempDir folder;
         RotationRig rig;

@@ -22,8 +22,10 @@ protected:
     void SetUp() override {
         WriteBitmap(bitmaps.path() / "a.bmp");
         WriteBitmap(bitmaps.path() / "b.bmp");
-        rotation.settings.BitmapPath = bitmaps.folder();
-        rotation.settings.RandomChange = 0;
+        rig.RestartWith([&](RotationState& state) {
+            state.settings.BitmapPath = bitmaps.folder();
+            state.settings.RandomChange = 0;
+        });
     }
 
     // Runs one tick; true when it changed the wallpaper.
@@ -97,9 +99,11 @@ TEST_F(ChangeTimerTest, TicksCountDownAndChangeWhenTheCountReachesTheInterval) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RotationRig run(sandbox.environment);
-        run.rotation.settings.BitmapPath = bitmaps.folder();
-        run.rotation.settings.ChangingInterval = static_cast<std::int16_t>(c.interval);
-        run.rotation.window.MinutesCounted = static_cast<std::int16_t>(c.countBefore);
+        run.RestartWith([&](RotationState& state) {
+            state.settings.BitmapPath = bitmaps.folder();
+            state.settings.ChangingInterval = static_cast<std::int16_t>(c.interval);
+            state.window.MinutesCounted = static_cast<std::int16_t>(c.countBefore);
+        });
 
         std::vector<int> changeTicks;
         for (int tick = 1; tick <= c.ticks; ++tick) {
@@ -115,15 +119,17 @@ TEST_F(ChangeTimerTest, TicksCountDownAndChangeWhenTheCountReachesTheInterval) {
             }
         }
         EXPECT_EQ(changeTicks, c.changeTicks);
-        EXPECT_EQ(run.rotation.window.MinutesCounted, c.countAfter);
+        EXPECT_EQ(run.rotation.state().window.MinutesCounted, c.countAfter);
         EXPECT_TRUE(run.view.messages.empty());
         EXPECT_EQ(run.system.ends, 0);
     }
 }
 
 TEST_F(ChangeTimerTest, CountThatLeavesTheRangeIsReportedAtEveryTickUntilChangeNow) {
-    rotation.settings.ChangingInterval = -5;
-    rotation.window.MinutesCounted = 32763;
+    rig.RestartWith([&](RotationState& state) {
+        state.settings.ChangingInterval = -5;
+        state.window.MinutesCounted = 32763;
+    });
 
     EXPECT_FALSE(Tick());  // -5 - 32763 still fits
     EXPECT_EQ(NextChange(), Countdown(-32768));
@@ -133,7 +139,7 @@ TEST_F(ChangeTimerTest, CountThatLeavesTheRangeIsReportedAtEveryTickUntilChangeN
     Tick();
     EXPECT_EQ(view.messages, (std::vector<std::string>{"6 Overflow( in ctrTimer_Timer)",
                                                        "6 Overflow( in ctrTimer_Timer)"}));
-    EXPECT_EQ(rotation.window.MinutesCounted, 32764);
+    EXPECT_EQ(rotation.state().window.MinutesCounted, 32764);
     EXPECT_EQ(NextChange(), Countdown(-32768));
 
     rotation.cmdNow_Click();
@@ -144,34 +150,40 @@ TEST_F(ChangeTimerTest, CountThatLeavesTheRangeIsReportedAtEveryTickUntilChangeN
     EXPECT_EQ(NextChange(), Countdown(-5));
 
     // The countdown of a tick is shown before its count overflows.
-    rotation.settings.ChangingInterval = 5;
-    rotation.window.MinutesCounted = 32767;
+    rig.RestartWith([&](RotationState& state) {
+        state.settings.ChangingInterval = 5;
+        state.window.MinutesCounted = 32767;
+    });
     Tick();
     EXPECT_EQ(NextChange(), Countdown(5 - 32767));
     EXPECT_EQ(view.messages, std::vector<std::string>{"6 Overflow( in ctrTimer_Timer)"});
-    EXPECT_EQ(rotation.window.MinutesCounted, 32767);
+    EXPECT_EQ(rotation.state().window.MinutesCounted, 32767);
 }
 
 TEST_F(ChangeTimerTest, ChangeNowChangesAndRestartsTheCount) {
     // Automatic changes off: the label is emptied, and the next tick says they are off.
-    rotation.settings.ChangingInterval = 0;
-    rotation.window.MinutesCounted = 5;
+    rig.RestartWith([&](RotationState& state) {
+        state.settings.ChangingInterval = 0;
+        state.window.MinutesCounted = 5;
+    });
     rotation.cmdNow_Click();
     EXPECT_EQ(rig.system.wallpapersSet.size(), 1u);
-    EXPECT_EQ(rotation.window.MinutesCounted, 0);
+    EXPECT_EQ(rotation.state().window.MinutesCounted, 0);
     EXPECT_EQ(NextChange(), "");
     EXPECT_FALSE(Tick());
     EXPECT_EQ(NextChange(), kDisabled);
 
     // Interval 10: the full interval at once, and again at the next tick.
-    rotation.settings.ChangingInterval = 10;
-    rotation.window.MinutesCounted = 4;
+    rig.RestartWith([&](RotationState& state) {
+        state.settings.ChangingInterval = 10;
+        state.window.MinutesCounted = 4;
+    });
     rotation.cmdNow_Click();
     EXPECT_EQ(rig.system.wallpapersSet.size(), 2u);
     EXPECT_EQ(NextChange(), Countdown(10));
     EXPECT_FALSE(Tick());
     EXPECT_EQ(NextChange(), Countdown(10));
-    EXPECT_EQ(rotation.window.MinutesCounted, 1);
+    EXPECT_EQ(rotation.state().window.MinutesCounted, 1);
     EXPECT_TRUE(view.messages.empty());
 }
 
@@ -198,7 +210,7 @@ TEST_F(ChangeTimerTest, RunStartedToChangeOnceEndsAtTheSecondTickWithoutWriting)
 }
 
 TEST_F(ChangeTimerTest, OptionTakesEffectAtTheNextSecondTick) {
-    rotation.settings.ChangingInterval = 0;
+    rig.RestartWith([&](RotationState& state) { state.settings.ChangingInterval = 0; });
     Tick();
     Tick();
     Tick();
@@ -217,8 +229,10 @@ TEST_F(ChangeTimerTest, OptionTakesEffectAtTheNextSecondTick) {
 }
 
 TEST_F(ChangeTimerTest, IntervalEditTakesNumbersOnlyAndKeepsTheLastOneOtherwise) {
-    rotation.settings.ChangingInterval = 10;
-    rotation.window.MinutesCounted = 7;
+    rig.RestartWith([&](RotationState& state) {
+        state.settings.ChangingInterval = 10;
+        state.window.MinutesCounted = 7;
+    });
     view.captions[Label::lblNextChange] = Countdown(3);
     struct Step {
         const char* text;
@@ -238,12 +252,12 @@ TEST_F(ChangeTimerTest, IntervalEditTakesNumbersOnlyAndKeepsTheLastOneOtherwise)
         SCOPED_TRACE(step.text);
         view.messages.clear();
         view.SetText(TextBox::txtMinutes, step.text);
-        EXPECT_EQ(rotation.settings.ChangingInterval.get(), step.interval);
+        EXPECT_EQ(rotation.state().settings.ChangingInterval.get(), step.interval);
         EXPECT_EQ(view.messages, step.message == nullptr ? std::vector<std::string>{}
                                                          : std::vector<std::string>{step.message});
         EXPECT_EQ(NextChange(), step.label);
         // A new interval counts on from the ticks already counted.
-        EXPECT_EQ(rotation.window.MinutesCounted, 7);
+        EXPECT_EQ(rotation.state().window.MinutesCounted, 7);
     }
 }
 

@@ -36,7 +36,7 @@ TEST_P(RotationLetterCaseTest, SettingsAndCaptionsAreFoundInAnyCase) {
     rig.system.programFolder = program.path().string();
     rig.rotation.Form_Load();
     EXPECT_EQ(rig.view.texts[TextBox::txtMinutes], "7");
-    EXPECT_EQ(rig.rotation.settings.RandomChange.get(), 0);
+    EXPECT_EQ(rig.rotation.state().settings.RandomChange.get(), 0);
     EXPECT_EQ(rig.view.title, "Snow");  // the wallpaper found at start, Winter.bmp
     EXPECT_TRUE(rig.view.messages.empty());
 

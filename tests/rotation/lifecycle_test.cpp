@@ -37,17 +37,17 @@ protected:
 TEST_F(LifecycleTest, NoSettingsFileGivesTheDefaultsAndCloseWritesAllKeysInOrder) {
     rotation.Form_Load();
 
-    EXPECT_EQ(rotation.settings.ChangingInterval.get(), 60);
+    EXPECT_EQ(rotation.state().settings.ChangingInterval.get(), 60);
     EXPECT_EQ(view.texts[TextBox::txtMinutes], "60");
     EXPECT_EQ(view.captions[Label::lblNextChange], "");  // the box's text changed from "10"
-    EXPECT_EQ(rotation.settings.ChangeOnLoad.get(), 0);
-    EXPECT_EQ(rotation.settings.RandomChange.get(), -1);
+    EXPECT_EQ(rotation.state().settings.ChangeOnLoad.get(), 0);
+    EXPECT_EQ(rotation.state().settings.RandomChange.get(), -1);
     EXPECT_EQ(view.values[CheckBox::chkRandom], 1);
     EXPECT_EQ(view.clicks[CheckBox::chkRandom], 0);  // already checked: no handler ran
-    EXPECT_EQ(rotation.window.PendingLastBitmap.get(), 0);
-    EXPECT_EQ(rotation.window.CloseOnTimer, 0);
+    EXPECT_EQ(rotation.state().window.PendingLastBitmap.get(), 0);
+    EXPECT_EQ(rotation.state().window.CloseOnTimer, 0);
     const std::string home = sandbox.home().string() + "/";  // no pictures folder here
-    EXPECT_EQ(rotation.settings.BitmapPath.get(), home);
+    EXPECT_EQ(rotation.state().settings.BitmapPath.get(), home);
     EXPECT_EQ(view.captions[Label::lblCurrentPath], "Current path: " + home);
     EXPECT_EQ(view.repaints, 1);
     // A fresh home has no wallpaper recorded yet: the first start greets with no message.
@@ -63,7 +63,7 @@ TEST_F(LifecycleTest, DefaultFolderIsThePicturesFolderWhereItExists) {
     std::filesystem::create_directory(sandbox.home() / "Bilder");
     WriteFile(sandbox.configFolder() / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     rotation.Form_Load();
-    EXPECT_EQ(rotation.settings.BitmapPath.get(), sandbox.home().string() + "/Bilder/");
+    EXPECT_EQ(rotation.state().settings.BitmapPath.get(), sandbox.home().string() + "/Bilder/");
 }
 
 // Stored values in; variables, boxes, labels and the values written at close out.
@@ -103,15 +103,16 @@ TEST_F(LifecycleTest, StartUpResults) {
         RotationRig run(local.environment);
         run.rotation.Form_Load();
 
-        EXPECT_EQ(run.rotation.settings.RandomChange.get(), c.randomChange);
+        EXPECT_EQ(run.rotation.state().settings.RandomChange.get(), c.randomChange);
         EXPECT_EQ(run.view.values[CheckBox::chkRandom], c.chkRandom);
-        EXPECT_EQ(run.rotation.settings.ChangeOnLoad.get(), c.changeOnLoad);
+        EXPECT_EQ(run.rotation.state().settings.ChangeOnLoad.get(), c.changeOnLoad);
         EXPECT_EQ(run.view.values[CheckBox::chkChangeOnLoad], c.chkChangeOnLoad);
-        EXPECT_EQ(run.rotation.window.CloseOnTimer, c.closeOnTimer);
+        EXPECT_EQ(run.rotation.state().window.CloseOnTimer, c.closeOnTimer);
         EXPECT_EQ(run.view.captions[Label::lblNextChange], c.nextChange);
-        EXPECT_EQ(run.view.texts[TextBox::txtMinutes], Str(run.rotation.settings.ChangingInterval));
+        EXPECT_EQ(run.view.texts[TextBox::txtMinutes],
+                  Str(run.rotation.state().settings.ChangingInterval));
         EXPECT_EQ(run.view.captions[Label::lblCurrentPath],
-                  "Current path: " + run.rotation.settings.BitmapPath.get());
+                  "Current path: " + run.rotation.state().settings.BitmapPath.get());
 
         run.rotation.Form_Unload();
         const platform::ProfileFile written(local.settingsFile());
@@ -136,16 +137,16 @@ TEST_F(LifecycleTest, StoredChangeOnLoadOfOneIsWrittenBackUnlessTheBoxWasClicked
 TEST_F(LifecycleTest, CheckBoxesSetTheirFlags) {
     rotation.Form_Load();
     view.SetValue(CheckBox::chkRandom, 0);
-    EXPECT_EQ(rotation.settings.RandomChange.get(), 0);
+    EXPECT_EQ(rotation.state().settings.RandomChange.get(), 0);
     view.SetValue(CheckBox::chkRandom, 1);
-    EXPECT_EQ(rotation.settings.RandomChange.get(), -1);
+    EXPECT_EQ(rotation.state().settings.RandomChange.get(), -1);
 
     view.SetValue(CheckBox::chkChangeOnLoad, 1);
-    EXPECT_EQ(rotation.settings.ChangeOnLoad.get(), -1);
-    EXPECT_EQ(rotation.window.CloseOnTimer, -1);
+    EXPECT_EQ(rotation.state().settings.ChangeOnLoad.get(), -1);
+    EXPECT_EQ(rotation.state().window.CloseOnTimer, -1);
     view.SetValue(CheckBox::chkChangeOnLoad, 0);
-    EXPECT_EQ(rotation.settings.ChangeOnLoad.get(), 0);
-    EXPECT_EQ(rotation.window.CloseOnTimer, 0);
+    EXPECT_EQ(rotation.state().settings.ChangeOnLoad.get(), 0);
+    EXPECT_EQ(rotation.state().window.CloseOnTimer, 0);
 }
 
 TEST_F(LifecycleTest, OverflowStopsTheStartUpAndCloseKeepsWhatWasNotRead) {
@@ -156,14 +157,14 @@ TEST_F(LifecycleTest, OverflowStopsTheStartUpAndCloseKeepsWhatWasNotRead) {
 
     EXPECT_EQ(view.messages, (std::vector<std::string>{"6 Overflow (in Form_Load)"}));
     // Nothing after the failing read was done.
-    EXPECT_EQ(rotation.settings.ChangingInterval.get(), 0);
-    EXPECT_EQ(rotation.settings.RandomChange.get(), 0);
+    EXPECT_EQ(rotation.state().settings.ChangingInterval.get(), 0);
+    EXPECT_EQ(rotation.state().settings.RandomChange.get(), 0);
     EXPECT_EQ(view.values[CheckBox::chkRandom], 1);
     EXPECT_EQ(view.values[CheckBox::chkChangeOnLoad], 0);
-    EXPECT_EQ(rotation.window.CloseOnTimer, 0);
+    EXPECT_EQ(rotation.state().window.CloseOnTimer, 0);
     EXPECT_EQ(view.texts[TextBox::txtMinutes], "10");
     EXPECT_EQ(view.captions[Label::lblCurrentPath], "-");
-    EXPECT_EQ(rotation.settings.BitmapPath.get(), "");
+    EXPECT_EQ(rotation.state().settings.BitmapPath.get(), "");
     EXPECT_TRUE(rig.system.wallpapersSet.empty());
 
     // The user unchecks the random box: that one setting is written, the rest keep their text.
@@ -178,8 +179,8 @@ TEST_F(LifecycleTest, LastBitmapBelowTheRangeStopsAfterTheFirstThreeReads) {
     StoreSettings("ChangingInterval=15\nRandomChange=0\nLastBitmap=-40000\n");
     rotation.Form_Load();
     EXPECT_EQ(view.messages, (std::vector<std::string>{"6 Overflow (in Form_Load)"}));
-    EXPECT_EQ(rotation.settings.ChangingInterval.get(), 15);
-    EXPECT_EQ(rotation.settings.RandomChange.get(), 0);
+    EXPECT_EQ(rotation.state().settings.ChangingInterval.get(), 15);
+    EXPECT_EQ(rotation.state().settings.RandomChange.get(), 0);
     rotation.Form_Unload();
     EXPECT_EQ(Stored("LastBitmap"), "-40000");
     EXPECT_EQ(Stored("ChangingInterval"), "15");
@@ -317,8 +318,8 @@ TEST_F(LifecycleTest, ASpecialSettingsFileGivesTheDefaultsAndIsNotWrittenOver) {
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "zorim: cannot read " + local.settingsFile().string() + " (" + c.reason +
                             "); using the defaults instead\n");
-        EXPECT_EQ(run.rotation.settings.ChangingInterval.get(), 60);
-        EXPECT_EQ(run.rotation.settings.RandomChange.get(), -1);
+        EXPECT_EQ(run.rotation.state().settings.ChangingInterval.get(), 60);
+        EXPECT_EQ(run.rotation.state().settings.RandomChange.get(), -1);
         run.view.messages.clear();  // the sandbox has no wallpaper to set again
 
         run.rotation.Form_Unload();

@@ -19,8 +19,10 @@ constexpr const char* kNoBitmap =
 class WallpaperChangeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rotation.settings.BitmapPath = bitmaps.folder();
-        rotation.settings.RandomChange = 0;
+        rig.RestartWith([&](RotationState& state) {
+            state.settings.BitmapPath = bitmaps.folder();
+            state.settings.RandomChange = 0;
+        });
     }
 
     // Adds real bitmaps to the folder.
@@ -68,7 +70,7 @@ TEST_F(WallpaperChangeTest, FolderWithoutBitmapsIsReportedAtEveryChangeAndSetsNo
     fs::create_directory(bitmaps.path() / "x.bmp");  // a folder, however it is named
     WriteFile(bitmaps.path() / "a.bmpx", "BM");
     WriteFile(bitmaps.path() / "bmp", "BM");
-    rotation.window.PendingLastBitmap = 4;
+    rig.RestartWith([&](RotationState& state) { state.window.PendingLastBitmap = 4; });
 
     rotation.ChangeWallpaper();
     rotation.ChangeWallpaper();
@@ -76,11 +78,12 @@ TEST_F(WallpaperChangeTest, FolderWithoutBitmapsIsReportedAtEveryChangeAndSetsNo
     EXPECT_EQ(view.messages, (std::vector<std::string>{kNoBitmap, kNoBitmap}));
     EXPECT_TRUE(rig.system.wallpapersSet.empty());
     // The stored position is taken over all the same.
-    EXPECT_EQ(rotation.window.PendingLastBitmap.get(), 0);
-    EXPECT_EQ(rotation.window.CurrentIndex, 4);
-    EXPECT_FALSE(rotation.window.SavedIndex.assigned());
+    EXPECT_EQ(rotation.state().window.PendingLastBitmap.get(), 0);
+    EXPECT_EQ(rotation.state().window.CurrentIndex, 4);
+    EXPECT_FALSE(rotation.state().window.SavedIndex.assigned());
 
-    rotation.settings.BitmapPath = bitmaps.folder() + "missing/";
+    rig.RestartWith(
+        [&](RotationState& state) { state.settings.BitmapPath = bitmaps.folder() + "missing/"; });
     rotation.ChangeWallpaper();
     EXPECT_EQ(view.messages.back(), kNoBitmap);
 }
@@ -129,9 +132,11 @@ TEST_F(WallpaperChangeTest, SequentialChoice) {
         for (int i = 0; i < c.files; ++i) {
             WriteBitmap(folder.path() / ("b" + std::to_string(i) + ".bmp"));
         }
-        run.rotation.settings.BitmapPath = folder.folder();
-        run.rotation.settings.RandomChange = c.randomChange;
-        run.rotation.window.PendingLastBitmap = c.lastBitmap;
+        run.RestartWith([&](RotationState& state) {
+            state.settings.BitmapPath = folder.folder();
+            state.settings.RandomChange = c.randomChange;
+            state.window.PendingLastBitmap = c.lastBitmap;
+        });
         std::vector<std::string> listing;
         for (std::string name = run.system.Dir(folder.folder() + "*.bmp"); !name.empty();
              name = run.system.Dir()) {
@@ -142,10 +147,11 @@ TEST_F(WallpaperChangeTest, SequentialChoice) {
         for (int index : c.indexes) {
             run.rotation.ChangeWallpaper();
             expected.push_back(folder.folder() + listing.at(index));
-            EXPECT_EQ(run.rotation.window.SavedIndex.get(), index);
+            EXPECT_EQ(run.rotation.state().window.SavedIndex.get(), index);
         }
         EXPECT_EQ(run.system.wallpapersSet, expected);
-        EXPECT_EQ(run.rotation.window.PendingLastBitmap.get(), c.lastBitmap > 0 ? 0 : c.lastBitmap);
+        EXPECT_EQ(run.rotation.state().window.PendingLastBitmap.get(),
+                  c.lastBitmap > 0 ? 0 : c.lastBitmap);
         EXPECT_TRUE(run.view.messages.empty());
     }
 }
@@ -171,11 +177,12 @@ TEST_F(WallpaperChangeTest, RandomChoiceMapsEachDrawOntoTheWholeListing) {
     const std::vector<std::string> listing = Listing();
     ScriptedRandomSystem system(sandbox.environment);
     FakeView window;
-    Rotation random(system, window);
+    RotationState start;
+    start.settings.BitmapPath = bitmaps.folder();
+    start.settings.RandomChange = -1;
+    start.window.PendingLastBitmap = 1;
+    Rotation random(system, window, start);
     window.rotation = &random;
-    random.settings.BitmapPath = bitmaps.folder();
-    random.settings.RandomChange = -1;
-    random.window.PendingLastBitmap = 1;
     // The lowest draw, one just below each third, and the highest a generator can give.
     system.draws = {0.0, 0.3333333, 0.6666666, 0.9999999999999999};
 
@@ -187,21 +194,21 @@ TEST_F(WallpaperChangeTest, RandomChoiceMapsEachDrawOntoTheWholeListing) {
                                         folder + listing[1], folder + listing[2]}));
     EXPECT_EQ(system.seedings, 4);
     // Random choices leave the saved position at 0, and the stored one was still taken over.
-    EXPECT_EQ(random.window.SavedIndex.get(), 0);
-    EXPECT_FALSE(random.window.SavedIndex.assigned());
-    EXPECT_EQ(random.window.PendingLastBitmap.get(), 0);
+    EXPECT_EQ(random.state().window.SavedIndex.get(), 0);
+    EXPECT_FALSE(random.state().window.SavedIndex.assigned());
+    EXPECT_EQ(random.state().window.PendingLastBitmap.get(), 0);
 
     // Back in sequence, the order goes on from the index the last draw chose.
-    random.settings.RandomChange = 0;
+    window.SetValue(CheckBox::chkRandom, 0);
     random.ChangeWallpaper();
     EXPECT_EQ(system.wallpapersSet.back(), folder + listing[0]);
-    EXPECT_EQ(random.window.SavedIndex.get(), 0);
-    EXPECT_TRUE(random.window.SavedIndex.assigned());
+    EXPECT_EQ(random.state().window.SavedIndex.get(), 0);
+    EXPECT_TRUE(random.state().window.SavedIndex.assigned());
 }
 
 TEST_F(WallpaperChangeTest, RandomChoiceOverTwoFilesSetsBoth) {
     AddBitmaps({"one.bmp", "two.bmp"});
-    rotation.settings.RandomChange = -1;
+    rig.RestartWith([&](RotationState& state) { state.settings.RandomChange = -1; });
     // With fair draws, missing one of the two in 64 changes has a chance of 2^-63.
     std::set<std::string> names;
     for (int i = 0; i < 64 && names.size() < 2; ++i) {
@@ -209,7 +216,7 @@ TEST_F(WallpaperChangeTest, RandomChoiceOverTwoFilesSetsBoth) {
         names.insert(NamesSet().back());
     }
     EXPECT_EQ(names, (std::set<std::string>{"one.bmp", "two.bmp"}));
-    EXPECT_EQ(rotation.window.SavedIndex.get(), 0);
+    EXPECT_EQ(rotation.state().window.SavedIndex.get(), 0);
 }
 
 TEST_F(WallpaperChangeTest, RefusalNamesTheFileWithoutItsFolderAndKeepsTheChoice) {
@@ -217,20 +224,24 @@ TEST_F(WallpaperChangeTest, RefusalNamesTheFileWithoutItsFolderAndKeepsTheChoice
     WriteFile(bitmaps.path() / "b.bmp", "not a bitmap");
     const std::vector<std::string> listing = Listing();
     const int broken = listing[0] == "b.bmp" ? 0 : 1;
-    rotation.window.CurrentIndex = static_cast<std::int16_t>(broken == 0 ? 1 : 0);
+    rig.RestartWith([&](RotationState& state) {
+        state.window.CurrentIndex = static_cast<std::int16_t>(broken == 0 ? 1 : 0);
+    });
 
     rotation.ChangeWallpaper();
 
     EXPECT_EQ(view.messages,
               std::vector<std::string>{"Changing the wallpaper to b.bmp wasn't successfull!"});
-    EXPECT_EQ(rotation.window.CurrentIndex, broken);
-    EXPECT_EQ(rotation.window.SavedIndex.get(), broken);
+    EXPECT_EQ(rotation.state().window.CurrentIndex, broken);
+    EXPECT_EQ(rotation.state().window.SavedIndex.get(), broken);
     EXPECT_EQ(rig.system.GetProfileStringA("Desktop", "Wallpaper", "none"), "");  // still none
 }
 
 TEST_F(WallpaperChangeTest, FolderWithoutTrailingSeparatorIsJoinedAsItStands) {
     AddBitmaps({"sea1.bmp", "other.bmp"});
-    rotation.settings.BitmapPath = bitmaps.path().string() + "/sea";
+    rig.RestartWith([&](RotationState& state) {
+        state.settings.BitmapPath = bitmaps.path().string() + "/sea";
+    });
 
     rotation.ChangeWallpaper();
 
@@ -244,7 +255,9 @@ TEST_F(WallpaperChangeTest, FolderWithoutTrailingSeparatorIsJoinedAsItStands) {
 
 TEST_F(WallpaperChangeTest, OtherErrorsAreReportedWithTheTag) {
     // A folder name longer than the system takes cannot be searched at all.
-    rotation.settings.BitmapPath = "/" + std::string(5000, 'f') + "/";
+    rig.RestartWith([&](RotationState& state) {
+        state.settings.BitmapPath = "/" + std::string(5000, 'f') + "/";
+    });
     rotation.ChangeWallpaper();
     EXPECT_EQ(view.messages,
               std::vector<std::string>{"75 Path/File access error( in ChangeWallpaper)"});
@@ -252,13 +265,15 @@ TEST_F(WallpaperChangeTest, OtherErrorsAreReportedWithTheTag) {
     // The next position after the highest index does not exist.
     view.messages.clear();
     AddBitmaps({"a.bmp"});
-    rotation.settings.BitmapPath = bitmaps.folder();
-    rotation.window.PendingLastBitmap = 32767;
+    rig.RestartWith([&](RotationState& state) {
+        state.settings.BitmapPath = bitmaps.folder();
+        state.window.PendingLastBitmap = 32767;
+    });
     rotation.ChangeWallpaper();
     EXPECT_EQ(view.messages, std::vector<std::string>{"6 Overflow( in ChangeWallpaper)"});
     EXPECT_TRUE(rig.system.wallpapersSet.empty());
-    EXPECT_EQ(rotation.window.CurrentIndex, 32767);
-    EXPECT_EQ(rotation.window.PendingLastBitmap.get(), 0);
+    EXPECT_EQ(rotation.state().window.CurrentIndex, 32767);
+    EXPECT_EQ(rotation.state().window.PendingLastBitmap.get(), 0);
 }
 
 TEST_F(WallpaperChangeTest, LongestListingIsRotatedThroughAndOneMoreNameOverflows) {
@@ -275,19 +290,19 @@ TEST_F(WallpaperChangeTest, LongestListingIsRotatedThroughAndOneMoreNameOverflow
     ASSERT_EQ(listing.size(), 32760u);
 
     // From the next to last position: the last name, then round to the first.
-    rotation.window.PendingLastBitmap = 32758;
+    rig.RestartWith([&](RotationState& state) { state.window.PendingLastBitmap = 32758; });
     rotation.ChangeWallpaper();
     rotation.ChangeWallpaper();
     EXPECT_EQ(rig.system.wallpapersSet, (std::vector<std::string>{bitmaps.folder() + listing[32759],
                                                                   bitmaps.folder() + listing[0]}));
-    EXPECT_EQ(rotation.window.SavedIndex.get(), 0);
+    EXPECT_EQ(rotation.state().window.SavedIndex.get(), 0);
     EXPECT_TRUE(view.messages.empty());
 
     addName(32760);
     rotation.ChangeWallpaper();
     EXPECT_EQ(view.messages, std::vector<std::string>{"6 Overflow( in ChangeWallpaper)"});
     EXPECT_EQ(rig.system.wallpapersSet.size(), 2u);
-    EXPECT_EQ(rotation.window.CurrentIndex, 0);
+    EXPECT_EQ(rotation.state().window.CurrentIndex, 0);
 }
 
 }  // namespace

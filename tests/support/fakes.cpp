@@ -1,5 +1,8 @@
 #include "fakes.h"
 
+#include <memory>
+#include <utility>
+
 #include "platform/wallpaper_builtin.h"
 
 namespace zorim::test {
@@ -39,6 +42,13 @@ int TestSystem::SystemParametersInfoA(unsigned action, unsigned parameter, const
 RotationRig::RotationRig(const platform::Environment& environment)
     : system(environment), rotation(system, view) {
     view.rotation = &rotation;
+}
+
+void RotationRig::RestartWith(const std::function<void(RotationState&)>& change) {
+    RotationState state = rotation.state();
+    change(state);
+    std::destroy_at(&rotation);
+    std::construct_at(&rotation, system, view, std::move(state));
 }
 
 }  // namespace zorim::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ public:
 // A rotation wired to a fake window and a sandboxed system.
 struct RotationRig {
     explicit RotationRig(const platform::Environment& environment);
+
+    // Starts the rotation again, on the same system and window, from its current state changed
+    // by `change`: what a program started in that state would do. The new rotation takes the old
+    // one's place, so references to `rotation` stay good.
+    void RestartWith(const std::function<void(RotationState&)>& change);
 
     TestSystem system;
     FakeView view;

@@ -187,7 +187,7 @@ TEST_F(FrontEndTest, ChangeNowTheIntervalBoxAndTheFolderDialog) {
     open("one");
     EXPECT_EQ(Text(dialog->Control(aw::lblHowManyFiles)), "1 bitmaps found.");
     // Only OK changes the folder; the main window still shows the old one.
-    EXPECT_EQ(window.rotation().settings.BitmapPath.get(), folder.path() + "\\");
+    EXPECT_EQ(window.rotation().state().settings.BitmapPath.get(), folder.path() + "\\");
 
     // Escape presses OK: the folder shown becomes the bitmap folder, with its backslash.
     SendMessageA(dialog->hwnd(), WM_COMMAND, IDCANCEL, 0);
@@ -219,7 +219,7 @@ TEST_F(FrontEndTest, MissingBitmapFolderOpensTheDialogOnTheCurrentFolder) {
     // Cancel changes nothing.
     Click(window.selectPathDialog()->hwnd(), window.selectPathDialog()->Control(aw::cmdCancel));
     EXPECT_EQ(window.selectPathDialog(), nullptr);
-    EXPECT_EQ(window.rotation().settings.BitmapPath.get(), folder.path() + "\\gone\\");
+    EXPECT_EQ(window.rotation().state().settings.BitmapPath.get(), folder.path() + "\\gone\\");
 }
 
 TEST_F(FrontEndTest, DriveListMovesToADriveAndRefusesOneThatCannotBeRead) {
