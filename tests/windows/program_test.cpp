@@ -1,0 +1,152 @@
+// Zorim32.exe itself, started as a user starts it: its settings file in the Windows folder, its
+// caption file beside it, its window found among the desktop's windows and closed by its close
+// box. Everything it shows is read from outside, as another program would read it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/windows/frmMain.h"
+#include "platform/windows/windows_system.h"
+#include "support.h"
+
+namespace zorim::windows_test {
+namespace {
+
+namespace aw = app::windows;
+
+// The program's path, from this test's own: both are built in the same build folder.
+std::string ProgramPath() {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::filesystem::path build = std::filesystem::path(self).parent_path() / ".." / "..";
+    return std::filesystem::weakly_canonical(build / "app" / "windows" / "Zorim32.exe").string();
+}
+
+// A window's text through its messages: GetWindowText reads only captions in another process.
+std::string TextOf(HWND window) {
+    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
+// A started program, ended by force at the end if it has not ended by then.
+class StartedProgram {
+public:
+    explicit StartedProgram(const std::string& path) {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        std::string commandLine = "\"" + path + "\"";
+        m_started = CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &m_process) != 0;
+    }
+    ~StartedProgram() {
+        if (!m_started) return;
+        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_process.hProcess, 1);
+        }
+        CloseHandle(m_process.hThread);
+        CloseHandle(m_process.hProcess);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool started() const { return m_started; }
+
+    // Its visible top-level window, once it shows one within `seconds`; nullptr otherwise.
+    HWND WaitForWindow(int seconds) const {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (HWND window = VisibleWindow()) return window;
+            Sleep(100);
+        }
+        return nullptr;
+    }
+
+    // Its exit code, once it has ended within `seconds`; nothing otherwise.
+    std::optional<DWORD> WaitForEnd(int seconds) const {
+        if (WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(seconds) * 1000) !=
+            WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(m_process.hProcess, &code);
+        return code;
+    }
+
+private:
+    struct Search {
+        DWORD process;
+        HWND found;
+    };
+    static BOOL CALLBACK Visit(HWND window, LPARAM data) {
+        auto* search = reinterpret_cast<Search*>(data);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != search->process || !IsWindowVisible(window)) return TRUE;
+        search->found = window;
+        return FALSE;
+    }
+    HWND VisibleWindow() const {
+        Search search{m_process.dwProcessId, nullptr};
+        EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+    PROCESS_INFORMATION m_process = {};
+    bool m_started = false;
+};
+
+TEST(ProgramTest, ChangesTheWallpaperAtStartShowsItsCaptionAndSavesAtClose) {
+    const std::string program = ProgramPath();
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    const std::string settingsFile = WindowsFolder() + "\\Zorim.INI";
+    const std::string captionFile =
+        std::filesystem::path(program).parent_path().string() + "\\zorim.txt";
+    struct Cleanup {
+        std::string settings, captions;
+        ~Cleanup() {
+            std::filesystem::remove(settings);
+            std::filesystem::remove(captions);
+        }
+    } cleanup{settingsFile, captionFile};
+
+    TempFolder folder;
+    WriteBitmap(folder / "a.bmp");
+    WriteBitmap(folder / "b.bmp");
+    platform::windows::WindowsSystem system;
+    // The first change in folder order takes the second bitmap of the listing.
+    const std::string first = system.Dir(folder / "*.bmp");
+    const std::string chosen = system.Dir();
+    ASSERT_FALSE(chosen.empty());
+    const std::string caption = chosen == "a.bmp" ? "Morning sea" : "Evening lake";
+    // The wallpaper before the start is one on drive C, which the start-up leaves alone.
+    system.SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, folder / first,
+                                 SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    std::filesystem::remove(settingsFile);
+    WriteFile(settingsFile, "[Settings]\r\nChangeOnLoad=-1\r\nRandomChange=0\r\nBitmapPath=" +
+                                folder.path() + "\\\r\n");
+    WriteFile(captionFile, "a.bmp\tMorning sea\r\nb.bmp\tEvening lake\r\n");
+
+    StartedProgram run(program);
+    ASSERT_TRUE(run.started()) << GetLastError();
+    const HWND window = run.WaitForWindow(20);
+    ASSERT_NE(window, nullptr) << "no window within 20 s";
+
+    EXPECT_EQ(system.GetProfileStringA("Desktop", "Wallpaper", ""), folder / chosen);
+    EXPECT_EQ(TextOf(window), caption);
+    EXPECT_EQ(TextOf(GetDlgItem(window, aw::txtBitmapCaption)), caption + " (" + chosen + ").");
+
+    // The close box: the program ends and keeps its settings.
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.WaitForEnd(20), std::optional<DWORD>(0));
+    char stored[16] = {};
+    GetPrivateProfileStringA("Settings", "LastBitmap", "", stored, sizeof stored, "Zorim.INI");
+    EXPECT_STREQ(stored, "1");
+}
+
+}  // namespace
+}  // namespace zorim::windows_test
