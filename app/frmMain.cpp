@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -35,11 +37,19 @@ QAccessibleInterface* AccessibleMainWindow(const QString& className, QObject* ob
     return nullptr;
 }
 
+// One picture of the icon, read as PNG with no guessing: left to guess, Qt loads every image
+// plugin it has (JPEG, GIF, ICO, ...) to ask each, and keeps them in memory for the whole run.
+QPixmap IconPicture(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 // Both pictures of the icon: the title bar takes the small one, the task switcher the large one.
 QIcon ProgramIcon() {
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/zorim.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/zorim-16.png"), QSize(16, 16));
+    icon.addPixmap(IconPicture(QStringLiteral(":/icons/zorim.png")));
+    icon.addPixmap(IconPicture(QStringLiteral(":/icons/zorim-16.png")));
     return icon;
 }
 
