@@ -5,9 +5,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QImageReader>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>

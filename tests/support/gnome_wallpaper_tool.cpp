@@ -10,10 +10,11 @@
 //     gnome_wallpaper_tool current FILE    writes the current wallpaper's path to FILE, byte for
 //                                          byte; exit 0, or 1 when the desktop cannot be read
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "platform/linux/wallpaper_gsettings.h"
 

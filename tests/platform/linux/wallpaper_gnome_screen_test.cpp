@@ -79,6 +79,12 @@ protected:
         session->Start({"gnome-shell", "--wayland", "--headless", "--no-x11", "--virtual-monitor",
                         "1280x800"});
         bus = std::make_unique<platform::SessionBus>(sandbox.environment);
+        // The shell takes screenshots only for a few callers, known by a name they own.
+        GVariant* owner = bus->Call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.gnome.Screenshot", 0u), G_VARIANT_TYPE("(u)"));
+        if (owner == nullptr) return false;
+        g_variant_unref(owner);
         return Eventually([this] { return Centre().has_value(); }, std::chrono::seconds(30));
     }
 
@@ -109,12 +115,6 @@ protected:
         const fs::path file = folder.path() / "screen.png";
         std::error_code error;
         fs::remove(file, error);
-        // The shell takes screenshots only for a few callers, known by a name they own.
-        GVariant* owner = bus->Call(
-            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.gnome.Screenshot", 0u), G_VARIANT_TYPE("(u)"));
-        if (owner == nullptr) return std::nullopt;
-        g_variant_unref(owner);
         GVariant* reply =
             bus->Call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
                       "org.gnome.Shell.Screenshot", "Screenshot",
@@ -128,8 +128,10 @@ protected:
         if (!taken) return std::nullopt;
         return CentreOfImage(shot);
     }
-    void ExpectOnScreen(std::uint32_t colour) {
-        ExpectCentreBecomes([this] { return Centre(); }, colour);
+    ScreenCheck OnScreen() {
+        return [this](std::uint32_t colour) {
+            ExpectCentreBecomes([this] { return Centre(); }, colour);
+        };
     }
 
     Sandbox sandbox;
@@ -148,14 +150,13 @@ TEST_F(GnomeScreenTest, EachBitmapIsShownAndReadBack) {
         SessionWallpaper loader(environment, folder.path());
         ExpectEachBitmapShown(
             loader, [&] { return std::make_unique<SessionWallpaper>(environment, folder.path()); },
-            folder.path(), [this](std::uint32_t colour) { ExpectOnScreen(colour); });
+            folder.path(), OnScreen());
     }
 }
 
 // Each name is shown, not only stored: the shell reads the file from the name it is given.
 TEST_F(GnomeScreenTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
-    ExpectEachAwkwardNameShown(*wallpaper, folder.path(), sandbox.home(),
-                               [this](std::uint32_t colour) { ExpectOnScreen(colour); });
+    ExpectEachAwkwardNameShown(*wallpaper, folder.path(), sandbox.home(), OnScreen());
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ protected:
         }
         if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
         OpenSession("XFCE");
-        sandbox.environment.variables["NO_AT_BRIDGE"] =
-            "1";  // no accessibility bus to start and end
+        // No accessibility bus to start and end.
+        sandbox.environment.variables["NO_AT_BRIDGE"] = "1";
         ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
         WriteQuietDesktopSettings();
         session->Start({"xfwm4", "--compositor=off"});
