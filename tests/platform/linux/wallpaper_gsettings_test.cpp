@@ -9,6 +9,7 @@
 
 #include "support/awkward_names.h"
 #include "support/child_process.h"
+#include "support/desktop_session.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {
@@ -191,6 +192,24 @@ TEST_F(GSettingsTest, CurrentGivesWhatTheDesktopShowsAsALocalPath) {
         GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
         EXPECT_EQ(wallpaper.Current(), c.current);
     }
+}
+
+// Another program writes the store between two calls: the settings take its change in before
+// they read or write again, so the next set keeps what the other program wrote.
+TEST_F(GSettingsTest, AnotherProgramsChangeIsTakenInAndKept) {
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    const std::string other = (folder.path() / "other.bmp").string();
+    WriteBitmap(other);
+    gchar* uri = g_filename_to_uri(other.c_str(), nullptr, nullptr);
+    WriteFile(keyfile(), "[org/gnome/desktop/background]\npicture-uri='" + std::string(uri) +
+                             "'\n[org/gnome/desktop/interface]\ncolor-scheme='prefer-dark'\n");
+    g_free(uri);
+
+    EXPECT_TRUE(Eventually([&] { return wallpaper.Current() == other; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    EXPECT_EQ(Stored("org/gnome/desktop/interface", "color-scheme"), "'prefer-dark'");
+    EXPECT_EQ(wallpaper.Current(), bitmap);
 }
 
 TEST_F(GSettingsTest, AwkwardNamesComeBackExactlyAndRunNothing) {
