@@ -1,6 +1,8 @@
 // The floor for the start-up benchmark: a bare Qt Widgets program that shows a window of the
 // same twelve controls as Zorim's main window, then closes it. With --stay it stays open, the
-// floor of the program waiting between ticks.
+// floor of the program waiting between ticks. Built a second time as bare_gnome_window, it also
+// reads the GNOME wallpaper once through GSettings before it shows the window, as a GNOME client
+// that looks at the wallpaper at start: the cost of GIO itself, for the record.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +13,19 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+
+#ifdef ZORIM_BARE_READS_GSETTINGS
+#include <gio/gio.h>
+
+// Reads the wallpaper the way any GNOME client does, through the session's settings backend.
+void ReadGnomeWallpaper() {
+    GSettings* settings = g_settings_new("org.gnome.desktop.background");
+    gchar* uri = g_settings_get_string(settings, "picture-uri");
+    std::fprintf(stderr, "wallpaper: %s\n", uri);
+    g_free(uri);
+    g_object_unref(settings);
+}
+#endif
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -30,6 +45,9 @@ int main(int argc, char* argv[]) {
     auto* timer = new QTimer(&window);
     timer->start(60'000);
 
+#ifdef ZORIM_BARE_READS_GSETTINGS
+    ReadGnomeWallpaper();
+#endif
     window.show();
     if (argc > 1 && std::strcmp(argv[1], "--stay") == 0) {
         QTimer::singleShot(0, &window, [] {

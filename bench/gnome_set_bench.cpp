@@ -1,6 +1,10 @@
 // Setting a GNOME wallpaper through GSettings' keyfile backend, against the floor of any such
 // set: a bare GIO program that writes "picture-uri" with the bitmap's URI and syncs.
 //   GioFloor         the bare GIO write
+//   GioClientFloor   the same write from a GIO client that keeps its settings open and takes in
+//                    what comes to its main context before each write, as a long-running program
+//                    must: the keyfile backend's echo of its own previous write included. For
+//                    the record; the goal is against GioFloor
 //   BitmapItself     the program's set where the image loader reads BMP: the bitmap is handed
 //                    over as it is
 //   CopyMadeBefore   the program's set where the image loader reads no BMP, of a bitmap that was
@@ -57,6 +61,29 @@ void GioFloor(benchmark::State& state) {
     g_object_unref(backend);
 }
 BENCHMARK(GioFloor)->Unit(benchmark::kMicrosecond);
+
+void GioClientFloor(benchmark::State& state) {
+    const TemporaryHome home;
+    const std::string keyfile = (home.config() / "glib-2.0/settings/keyfile").string();
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GSettingsBackend* backend = g_keyfile_settings_backend_new(keyfile.c_str(), "/", nullptr);
+    GSettings* settings = g_settings_new_with_backend("org.gnome.desktop.background", backend);
+    const std::string bitmap = Bitmap();
+    for (auto _ : state) {
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+        gchar* uri = g_filename_to_uri(bitmap.c_str(), nullptr, nullptr);
+        g_settings_set_string(settings, "picture-uri", uri);
+        g_settings_sync();
+        g_free(uri);
+    }
+    g_object_unref(settings);
+    g_object_unref(backend);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+}
+BENCHMARK(GioClientFloor)->Unit(benchmark::kMicrosecond);
 
 void SetRepeatedly(benchmark::State& state, const char* loaderReadsBmp) {
     const TemporaryHome home;

@@ -4,7 +4,8 @@
 # switches of all its threads), and how much memory each holds (resident set), once after the
 # start and once after a "Change now!" that converted a 3840 x 2160 bitmap at full size.
 # Goals: no more wake-ups than the bare window; at most 2 MiB more memory before a set, at most
-# 8 MiB more after it.
+# 8 MiB more after it. For the record, the memory before a set is also set against the bare
+# window that reads the GNOME wallpaper through GSettings at start, as the program must.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/session.sh
@@ -51,13 +52,14 @@ switches() {
 }
 
 read -r bare_kib bare_wakeups < <(measure "$build/bench/bare_window" --stay)
+read -r gnome_kib _ < <(measure "$build/bench/bare_gnome_window" --stay)
 read -r start_kib start_wakeups < <(measure "$build/bench/idle_zorim")
 read -r set_kib set_wakeups < <(measure "$build/bench/idle_zorim" set)
 
 python3 - "$seconds" "$bare_kib" "$bare_wakeups" "$start_kib" "$start_wakeups" "$set_kib" \
-    "$set_wakeups" <<'PY'
+    "$set_wakeups" "$gnome_kib" <<'PY'
 import sys
-seconds, bare_kib, bare_w, start_kib, start_w, set_kib, set_w = map(int, sys.argv[1:])
+seconds, bare_kib, bare_w, start_kib, start_w, set_kib, set_w, gnome_kib = map(int, sys.argv[1:])
 ok = True
 for name, kib, wakeups, limit in (("before a set", start_kib, start_w, 2),
                                   ("after a 4K set", set_kib, set_w, 8)):
@@ -67,5 +69,8 @@ for name, kib, wakeups, limit in (("before a set", start_kib, start_w, 2),
     print(f"idle {name}: zorim {kib / 1024:.1f} MiB, bare Qt window {bare_kib / 1024:.1f} MiB, "
           f"{more:+.1f} MiB (at most +{limit}); wake-ups in {seconds} s: zorim {wakeups}, "
           f"bare {bare_w} (at most as many) {'ok' if fine else 'GOAL MISSED'}")
+print(f"for the record, no goal: before a set against a bare window that also reads the "
+      f"wallpaper through GSettings at start ({gnome_kib / 1024:.1f} MiB): "
+      f"{(start_kib - gnome_kib) / 1024:+.1f} MiB")
 sys.exit(0 if ok else 1)
 PY
