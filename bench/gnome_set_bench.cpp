@@ -45,24 +45,9 @@ Environment SessionOf(const TemporaryHome& home, const char* loaderReadsBmp) {
     return environment;
 }
 
-void GioFloor(benchmark::State& state) {
-    const TemporaryHome home;
-    const std::string keyfile = (home.config() / "glib-2.0/settings/keyfile").string();
-    GSettingsBackend* backend = g_keyfile_settings_backend_new(keyfile.c_str(), "/", nullptr);
-    GSettings* settings = g_settings_new_with_backend("org.gnome.desktop.background", backend);
-    const std::string bitmap = Bitmap();
-    for (auto _ : state) {
-        gchar* uri = g_filename_to_uri(bitmap.c_str(), nullptr, nullptr);
-        g_settings_set_string(settings, "picture-uri", uri);
-        g_settings_sync();
-        g_free(uri);
-    }
-    g_object_unref(settings);
-    g_object_unref(backend);
-}
-BENCHMARK(GioFloor)->Unit(benchmark::kMicrosecond);
-
-void GioClientFloor(benchmark::State& state) {
+// The bare GIO write of the bitmap's URI, repeated. The client first takes in what came to its
+// main context since its last write; the one-shot floor never looks.
+void WriteWithGio(benchmark::State& state, bool client) {
     const TemporaryHome home;
     const std::string keyfile = (home.config() / "glib-2.0/settings/keyfile").string();
     GMainContext* context = g_main_context_new();
@@ -71,7 +56,7 @@ void GioClientFloor(benchmark::State& state) {
     GSettings* settings = g_settings_new_with_backend("org.gnome.desktop.background", backend);
     const std::string bitmap = Bitmap();
     for (auto _ : state) {
-        while (g_main_context_iteration(context, FALSE)) {
+        while (client && g_main_context_iteration(context, FALSE)) {
         }
         gchar* uri = g_filename_to_uri(bitmap.c_str(), nullptr, nullptr);
         g_settings_set_string(settings, "picture-uri", uri);
@@ -82,6 +67,15 @@ void GioClientFloor(benchmark::State& state) {
     g_object_unref(backend);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
+}
+
+void GioFloor(benchmark::State& state) {
+    WriteWithGio(state, false);
+}
+BENCHMARK(GioFloor)->Unit(benchmark::kMicrosecond);
+
+void GioClientFloor(benchmark::State& state) {
+    WriteWithGio(state, true);
 }
 BENCHMARK(GioClientFloor)->Unit(benchmark::kMicrosecond);
 
