@@ -26,8 +26,10 @@ unset XDG_SESSION_TYPE
 pictures=$HOME/Pictures/Wallpapers
 mkdir -p "$XDG_CONFIG_HOME" "$pictures" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-# A wallpaper with a caption: the program's copy sits beside its caption file.
-convert -size 320x200 gradient:orange-navy -type TrueColor "BMP3:$pictures/Sunset.bmp"
+# A wallpaper with a caption: the program's copy sits beside its caption file. ImageMagick finds
+# its coders by upper-casing their names in the caller's locale, which fails under a Turkish one
+# ("gradient" is not "GRADİENT"): it runs in the C locale, the program in the caller's.
+LC_ALL=C convert -size 320x200 gradient:orange-navy -type TrueColor "BMP3:$pictures/Sunset.bmp"
 printf '[Desktop]\nWallpaper=%s\n' "$pictures/Sunset.bmp" > "$XDG_CONFIG_HOME/zorim-desktop.ini"
 printf '[Settings]\nBitmapPath=%s/\nChangingInterval=30\n' "$pictures" > "$XDG_CONFIG_HOME/Zorim.INI"
 printf 'Sunset.bmp\tEvening over the lake\n' > "$HOME/zorim.txt"
@@ -41,7 +43,7 @@ for _ in $(seq 50); do
     sleep 0.2
 done
 sleep 1
-if [[ -n "$window" ]]; then xwd -silent -id "$window" | convert xwd:- "$output"; fi
+if [[ -n "$window" ]]; then xwd -silent -id "$window" | LC_ALL=C convert xwd:- "$output"; fi
 kill "$pid"
 wait "$pid" 2>/dev/null
 [[ -n "$window" ]]
