@@ -36,17 +36,22 @@ std::optional<fs::path> ConfiguredPicturesFolder(const fs::path& userDirs, const
     return std::nullopt;
 }
 
-// One piece of work for the desktop thread, and what its caller waits on.
+// One piece of work for the desktop thread, and what its caller waits on. The work keeps what it
+// needs and what it gives in objects of its own, since a call given up at its deadline may still
+// end long after its caller has gone on.
 class Call : public PendingCall {
 public:
-    explicit Call(std::function<void()> work) : m_work(std::move(work)) {}
+    Call(std::function<void()> work, std::chrono::steady_clock::time_point deadline)
+        : m_work(std::move(work)), m_deadline(deadline) {}
 
     void Run() {
         std::exception_ptr failure;
-        try {
-            m_work();
-        } catch (...) {
-            failure = std::current_exception();
+        if (!GivenUp()) {
+            try {
+                m_work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_failure = failure;
@@ -61,6 +66,8 @@ public:
         return m_ended;
     }
 
+    std::chrono::steady_clock::time_point Deadline() const override { return m_deadline; }
+
     void WhenEnded(std::function<void()> notify) override {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_ended) {
@@ -70,18 +77,32 @@ public:
         m_notify = std::move(notify);
     }
 
-    // Blocks until the call has ended; passes on what the work threw.
-    void Wait() {
+    // Blocks until the call has ended, and passes on what the work threw; false when the
+    // deadline came first, and the call is then given up: a call still waiting in the queue
+    // never runs, and one under way is left to end on its own.
+    bool Wait() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_endedChanged.wait(lock, [this] { return m_ended; });
+        if (!m_endedChanged.wait_until(lock, m_deadline, [this] { return m_ended; })) {
+            m_givenUp = true;
+            m_notify = nullptr;
+            return false;
+        }
         if (m_failure) std::rethrow_exception(m_failure);
+        return true;
+    }
+
+    bool GivenUp() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_givenUp;
     }
 
 private:
     std::function<void()> m_work;
+    const std::chrono::steady_clock::time_point m_deadline;
     mutable std::mutex m_mutex;
     std::condition_variable m_endedChanged;
     bool m_ended = false;
+    bool m_givenUp = false;
     std::function<void()> m_notify;
     std::exception_ptr m_failure;
 };
@@ -93,6 +114,7 @@ private:
 class LinuxSystem::DesktopThread {
 public:
     DesktopThread() : m_thread([this] { Loop(); }) {}
+    // Waits for the calls in the queue; call only when the thread is known to come back.
     ~DesktopThread() {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -140,22 +162,68 @@ LinuxSystem::LinuxSystem(const Environment& environment,
 
 LinuxSystem::~LinuxSystem() {
     if (!m_desktop) return;
-    // The backend goes on the thread that used it; the thread ends once that is done.
     m_waiter = nullptr;
-    OnDesktopThread([this] { m_wallpaper.reset(); });
-    m_desktop.reset();
+    // The backend goes on the thread that used it, and the thread ends once that is done,
+    // unless the desktop has kept the thread from coming back.
+    if (!DesktopStuck()) {
+        const auto call = std::make_shared<Call>(
+            [wallpaper = m_wallpaper.release()] { delete wallpaper; }, DeadlineFromNow());
+        m_desktop->Post(call);
+        if (call->Wait()) {
+            m_desktop.reset();
+            return;
+        }
+    }
+    // The desktop never came back from a call: joining its thread would hold the program's end up
+    // for as long as the desktop pleases. The thread and the backend it still uses are kept,
+    // reachable, until the process ends.
+    struct LeftBehind {
+        std::unique_ptr<WallpaperBackend> wallpaper;
+        std::unique_ptr<DesktopThread> thread;
+    };
+    static auto* const leftBehind = new std::vector<LeftBehind>;
+    leftBehind->push_back({std::move(m_wallpaper), std::move(m_desktop)});
 }
 
 void LinuxSystem::SetWaiter(Waiter waiter) {
     m_waiter = std::move(waiter);
 }
 
-void LinuxSystem::OnDesktopThread(std::function<void()> work) {
+void LinuxSystem::StopDesktopCalls() {
+    m_desktopStopped = true;
+}
+
+std::chrono::steady_clock::time_point LinuxSystem::DeadlineFromNow() const {
+    return std::chrono::steady_clock::now() + kDesktopDeadline;
+}
+
+bool LinuxSystem::DesktopStuck() const {
+    return m_givenUp && !m_givenUp->Ended();
+}
+
+bool LinuxSystem::OnDesktopThread(std::function<void(WallpaperBackend&)> work) {
+    if (m_desktopStopped) return false;
+    if (DesktopStuck()) {
+        std::fprintf(stderr,
+                     "zorim: the desktop (%s) has not answered an earlier call yet; it is not "
+                     "asked again until it does\n",
+                     m_wallpaper->Name().c_str());
+        return false;
+    }
     if (!m_desktop) m_desktop = std::make_unique<DesktopThread>();
-    auto call = std::make_shared<Call>(std::move(work));
+    auto call = std::make_shared<Call>(
+        [work = std::move(work), wallpaper = m_wallpaper.get()] { work(*wallpaper); },
+        DeadlineFromNow());
     m_desktop->Post(call);
     if (m_waiter) m_waiter(*call);
-    call->Wait();
+    if (call->Wait()) return true;
+    m_givenUp = call;
+    std::fprintf(stderr,
+                 "zorim: the desktop (%s) did not answer within %lld s; going on without it\n",
+                 m_wallpaper->Name().c_str(),
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::seconds>(kDesktopDeadline).count()));
+    return false;
 }
 
 fs::path LinuxSystem::ProfilePath(const std::string& file) const {
@@ -204,9 +272,11 @@ std::string LinuxSystem::GetProfileStringA(const std::string& section, const std
     if (!EqualIgnoringAsciiCase(section, "Desktop") || !EqualIgnoringAsciiCase(key, "Wallpaper")) {
         return defaultValue;
     }
-    std::optional<std::string> current;
-    OnDesktopThread([this, &current] { current = m_wallpaper->Current(); });
-    return current.value_or(defaultValue);
+    const auto current = std::make_shared<std::optional<std::string>>();
+    if (!OnDesktopThread(
+            [current](WallpaperBackend& wallpaper) { *current = wallpaper.Current(); }))
+        return defaultValue;
+    return current->value_or(defaultValue);
 }
 
 int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
@@ -215,10 +285,12 @@ int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
     // What the desktop shows already needs no converting or writing, whatever its format: the
     // start-up sets the current wallpaper again, and it may be a picture the desktop's own
     // settings chose.
-    bool set = false;
-    OnDesktopThread(
-        [this, &value, &set] { set = m_wallpaper->Shows(value) || m_wallpaper->Set(value); });
-    return set ? 1 : 0;
+    const auto set = std::make_shared<bool>(false);
+    if (!OnDesktopThread([set, value](WallpaperBackend& wallpaper) {
+            *set = wallpaper.Shows(value) || wallpaper.Set(value);
+        }))
+        return 0;
+    return *set ? 1 : 0;
 }
 
 bool LinuxSystem::IsSystemWallpaper(const std::string& path) {

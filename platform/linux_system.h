@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <set>
@@ -15,11 +16,14 @@ namespace zorim::platform {
 // The system on Linux: profile files in the XDG settings folder, the wallpaper through the
 // desktop's backend, the directory search over the real file system. The backend's calls run on
 // a thread of their own, one at a time, so that a slow desktop or a large bitmap never holds up
-// the window.
+// the window; a call that has not ended within the deadline is given up, and the desktop is not
+// asked again until it has come back from it.
 class LinuxSystem : public System {
 public:
+    static constexpr std::chrono::seconds kDesktopDeadline{5};
+
     LinuxSystem(const Environment& environment, std::unique_ptr<WallpaperBackend> wallpaper);
-    // Waits for a wallpaper call under way, then ends the desktop thread.
+    // Waits for a wallpaper call under way, within the deadline, then ends the desktop thread.
     ~LinuxSystem() override;
     LinuxSystem(const LinuxSystem&) = delete;
     LinuxSystem& operator=(const LinuxSystem&) = delete;
@@ -47,6 +51,7 @@ public:
     double Rnd() override;
     void End() override;
     void SetWaiter(Waiter waiter) override;
+    void StopDesktopCalls() override;
 
     WallpaperBackend& wallpaper() { return *m_wallpaper; }
     // Where a profile file named `file` lives.
@@ -57,14 +62,20 @@ private:
     // standard error and then reads as a missing file, so that the defaults apply.
     ProfileFile ProfileForReading(const std::string& file);
 
-    // Runs the work on the desktop thread and waits for it to end.
-    void OnDesktopThread(std::function<void()> work);
+    // Runs the work on the desktop thread and waits for it to end; false when it was not run,
+    // or given up at its deadline (said on standard error).
+    bool OnDesktopThread(std::function<void(WallpaperBackend&)> work);
+    std::chrono::steady_clock::time_point DeadlineFromNow() const;
+    // True while a call given up at its deadline still holds the desktop thread.
+    bool DesktopStuck() const;
 
     class DesktopThread;
     Environment m_environment;
     std::unique_ptr<WallpaperBackend> m_wallpaper;
     // The one thread that makes every call of the wallpaper backend, started by the first.
     std::unique_ptr<DesktopThread> m_desktop;
+    std::shared_ptr<PendingCall> m_givenUp;  // the last call given up at its deadline
+    bool m_desktopStopped = false;
     Waiter m_waiter;
     DirectorySearch m_search;
     std::mt19937_64 m_random;

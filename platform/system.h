@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,18 +24,21 @@ struct ProfileWriteResult {
     bool ok() const { return reason.empty(); }
 };
 
-// A call that runs on a thread of its own while its caller waits for it.
+// A call that runs on a thread of its own while its caller waits for it, until its deadline at
+// the latest: a call that has not ended by then is given up, and its result ignored.
 class PendingCall {
 public:
     virtual ~PendingCall() = default;
     virtual bool Ended() const = 0;
+    virtual std::chrono::steady_clock::time_point Deadline() const = 0;
     // `notify` runs once the call has ended: on the call's thread, or at once when it has ended
     // already. It replaces the one given before; null forgets it.
     virtual void WhenEnded(std::function<void()> notify) = 0;
 };
 
-// Waits until the call has ended, or returns earlier; the system then blocks for the rest. The
-// front-end's waiter keeps its windows painted and its timers going meanwhile.
+// Waits until the call has ended or its deadline has passed, or returns earlier; the system then
+// blocks for the rest. The front-end's waiter keeps its windows painted and its events going
+// meanwhile.
 using Waiter = std::function<void(PendingCall& call)>;
 
 // Everything the rotation logic asks of the system, in the terms of the Windows calls it was
@@ -104,8 +108,14 @@ public:
 
     // How the calls that may take long (the desktop's wallpaper, which may mean converting a
     // large bitmap) are waited for. They run on a thread of their own, and the caller goes on
-    // only once they have ended, in its own order; without a waiter it simply blocks.
+    // only once they have ended or were given up at their deadline, in its own order; without a
+    // waiter it simply blocks.
     virtual void SetWaiter(Waiter waiter) { static_cast<void>(waiter); }
+
+    // The session is ending: from now on the desktop is not asked again (its calls fail at
+    // once), so that the program ends within one deadline whatever the desktop does. A call
+    // under way still has until its own deadline.
+    virtual void StopDesktopCalls() {}
 };
 
 }  // namespace zorim::platform
