@@ -75,7 +75,7 @@ void Rotation::Form_Load() {
     }
 }
 
-void Rotation::Form_Unload() {
+void Rotation::Form_Unload(CloseReason reason) {
     // A setting that the start-up did not read (it stopped early) and that the run did not set
     // keeps its stored text. All keys go in one replacement of the file, so that a crash or a
     // full disk never leaves half of them written.
@@ -99,7 +99,7 @@ void Rotation::Form_Unload() {
     // The window closes all the same; a save that failed is said aloud, never lost in silence.
     const platform::ProfileWriteResult result =
         m_system.WritePrivateProfileStrings(kSettingsSection, entries, kSettingsFile);
-    if (!result.ok()) {
+    if (!result.ok() && reason == CloseReason::User) {
         m_view.MsgBox("Your settings could not be saved to " + result.file + ": " + result.reason +
                       ".");
     }

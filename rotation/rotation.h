@@ -40,6 +40,10 @@ struct CaptionEntry {
     std::string Description;
 };
 
+// Who ends the run: the user, with the window's close box, or the session (a log-out, a signal,
+// the display gone). The session's end never waits on a person, so it opens no message box.
+enum class CloseReason { User, SessionEnd };
+
 // Everything the rotation remembers between events.
 struct RotationState {
     Settings settings;
@@ -59,7 +63,9 @@ public:
 
     // --- Lifecycle (settings read at start, written at close) and the two check boxes.
     void Form_Load();
-    void Form_Unload();
+    // Writes the settings. A save that fails is said in a message box when the user closed the
+    // window; at the session's end the system's line on standard error says it alone.
+    void Form_Unload(CloseReason reason = CloseReason::User);
     void chkRandom_Click();
     void chkChangeOnLoad_Click();
 

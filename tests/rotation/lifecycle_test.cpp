@@ -374,6 +374,17 @@ TEST_F(LifecycleTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
                                             c.reason + "."}));
         EXPECT_EQ(said, "zorim: could not save " + file + ": " + c.reason + "\n");
         EXPECT_EQ(ReadFile(local.settingsFile()), old);
+
+        // At the session's end nobody is there to answer a box: standard error alone says it.
+        run.view.messages.clear();
+        platform::SetSaveHookForTesting(
+            [&c](platform::SaveStep step) { return step == c.step ? c.error : 0; });
+        testing::internal::CaptureStderr();
+        run.rotation.Form_Unload(CloseReason::SessionEnd);
+        const std::string saidAtSessionEnd = testing::internal::GetCapturedStderr();
+        platform::SetSaveHookForTesting(nullptr);
+        EXPECT_EQ(run.view.messages, std::vector<std::string>{});
+        EXPECT_EQ(saidAtSessionEnd, said);
     }
 }
 
