@@ -1,14 +1,15 @@
 #include "cache_files.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/files.h"
 
@@ -20,6 +21,30 @@ namespace {
 
 constexpr std::string_view kPrefix = "wallpaper-";
 constexpr std::string_view kSourceSuffix = ".source";
+// The time in nanoseconds, zero-padded to a fixed width so that names sort as times do.
+constexpr std::size_t kTimeDigits = 20;
+// What mkstemps replaces with characters of its own.
+constexpr std::string_view kRandomPart = "XXXXXX";
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// mkstemps draws from ASCII letters and digits; tested by hand, as isalnum follows the locale.
+bool IsRandomCharacter(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = ::write(fd, text.data(), text.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count == 0) errno = ENOSPC;
+        if (count <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -28,18 +53,25 @@ std::optional<NewFile> Create(const std::string& folder, std::string_view suffix
     fs::create_directories(folder, error);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     char time[32];
-    std::snprintf(time, sizeof time, "%020lld",
+    std::snprintf(time, sizeof time, "%0*lld", static_cast<int>(kTimeDigits),
                   static_cast<long long>(std::chrono::nanoseconds(now).count()));
     NewFile file;
-    file.path = folder + "/" + std::string(kPrefix) + time + "-XXXXXX" + std::string(suffix);
+    file.path = folder + "/" + std::string(kPrefix) + time + "-" + std::string(kRandomPart) +
+                std::string(suffix);
     file.fd = ::mkstemps(file.path.data(), static_cast<int>(suffix.size()));
     if (file.fd < 0) return std::nullopt;
     return file;
 }
 
 bool IsName(std::string_view name, std::string_view suffix) {
-    return name.size() > kPrefix.size() + suffix.size() && name.starts_with(kPrefix) &&
-           name.ends_with(suffix);
+    if (!name.starts_with(kPrefix)) return false;
+    name.remove_prefix(kPrefix.size());
+    if (name.size() != kTimeDigits + 1 + kRandomPart.size() + suffix.size() ||
+        !name.ends_with(suffix) || name[kTimeDigits] != '-') {
+        return false;
+    }
+    return std::ranges::all_of(name.substr(0, kTimeDigits), IsDigit) &&
+           std::ranges::all_of(name.substr(kTimeDigits + 1, kRandomPart.size()), IsRandomCharacter);
 }
 
 bool IsInFolder(const std::string& path, const std::string& folder, std::string_view suffix) {
@@ -53,9 +85,13 @@ std::string SourceOf(const std::string& file) {
 }
 
 bool WriteSource(const std::string& file, const std::string& text) {
-    std::ofstream out(SourceOf(file), std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out.flush());
+    const int fd = ::open(SourceOf(file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, text);
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written) errno = writeError;  // the first failure is the one to tell
+    return written && closed;
 }
 
 std::optional<std::string> ReadSource(const std::string& file) {
@@ -78,6 +114,12 @@ void Remove(const std::string& file) {
     std::error_code error;
     fs::remove(file, error);
     fs::remove(SourceOf(file), error);
+}
+
+void SayWhy(std::string_view doing, const std::string& path, std::string_view reason) {
+    const std::string line =
+        "zorim: cannot " + std::string(doing) + " " + path + ": " + std::string(reason) + "\n";
+    std::fputs(line.c_str(), stderr);
 }
 
 }  // namespace zorim::platform::cache_files

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -82,6 +84,19 @@ QImage ShrinkToCover(QImage picture, QSize cover) {
     return picture.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// Writes the picture into the new copy and closes it; why that failed, or nothing.
+std::optional<std::string> WriteCopy(int fd, const QImage& picture) {
+    errno = 0;
+    if (!WritePng(fd, picture)) {
+        // Only the encoder fails without a system call's reason.
+        std::string problem = errno != 0 ? std::strerror(errno) : "the PNG could not be encoded";
+        ::close(fd);
+        return problem;
+    }
+    if (::close(fd) != 0) return std::strerror(errno);
+    return std::nullopt;
+}
+
 }  // namespace
 
 ConvertedCopies::ConvertedCopies(std::string folder, std::size_t keep)
@@ -144,11 +159,18 @@ std::optional<std::string> ConvertedCopies::Make(const std::string& bitmap,
     *picture = ShrinkToCover(std::move(*picture), cover);
 
     const std::optional<cache_files::NewFile> file = cache_files::Create(m_folder, kSuffix);
-    if (!file) return std::nullopt;
+    if (!file) {
+        cache_files::SayWhy("make a copy in", m_folder, std::strerror(errno));
+        return std::nullopt;
+    }
     const std::string& path = file->path;
-    const bool written = WritePng(file->fd, *picture);
-    const bool closed = ::close(file->fd) == 0;
-    if (!written || !closed || !cache_files::WriteSource(path, stamp + "\n" + bitmap)) {
+    if (const std::optional<std::string> problem = WriteCopy(file->fd, *picture)) {
+        cache_files::SayWhy("write", path, *problem);
+        Discard(path);
+        return std::nullopt;
+    }
+    if (!cache_files::WriteSource(path, stamp + "\n" + bitmap)) {
+        cache_files::SayWhy("write", cache_files::SourceOf(path), std::strerror(errno));
         Discard(path);
         return std::nullopt;
     }

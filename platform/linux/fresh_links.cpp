@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -23,23 +24,36 @@ namespace {
 
 constexpr std::string_view kSuffix = ".bmp";
 
-// Copies the file's bytes over the (empty) target, for file systems where no link can be made.
-bool CopyInto(const std::string& source, const std::string& target) {
+// Copies the file's bytes over the (empty) target, for file systems where no link can be made;
+// why that failed, or nothing.
+std::optional<std::string> CopyInto(const std::string& source, const std::string& target) {
     const RegularFile file(source);
-    if (!file.open()) return false;
-    const int in = file.fd();
+    if (!file.open()) return file.Problem();
     const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool copied = out >= 0;
-    while (copied) {
-        const ssize_t sent = ::sendfile(out, in, nullptr, 1 << 20);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) {
-            copied = sent == 0;
-            break;
-        }
+    if (out < 0) return std::strerror(errno);
+    std::optional<std::string> problem;
+    for (;;) {
+        const ssize_t sent = ::sendfile(out, file.fd(), nullptr, 1 << 20);
+        if (sent > 0 || (sent < 0 && errno == EINTR)) continue;
+        if (sent < 0) problem = std::strerror(errno);
+        break;
     }
-    if (out >= 0 && ::close(out) != 0) copied = false;
-    return copied;
+    if (::close(out) != 0 && !problem) problem = std::strerror(errno);
+    return problem;
+}
+
+// Puts the bitmap under the placeholder's name: a hard link where the file system allows one,
+// else a copy; why neither could be made, or nothing.
+std::optional<std::string> LinkOrCopy(const std::string& bitmap, const std::string& link) {
+    // The placeholder keeps the fresh name ours until the link replaces it.
+    const std::string pending = link + ".new";
+    // A symbolic link is followed: the desktop gets the file itself.
+    if (::linkat(AT_FDCWD, bitmap.c_str(), AT_FDCWD, pending.c_str(), AT_SYMLINK_FOLLOW) == 0 &&
+        ::rename(pending.c_str(), link.c_str()) == 0) {
+        return std::nullopt;
+    }
+    ::unlink(pending.c_str());
+    return CopyInto(bitmap, link);
 }
 
 // True when the file can be read by this user and is a bitmap with a size: what the desktop's
@@ -63,19 +77,25 @@ FreshLinks::FreshLinks(std::string folder, std::size_t keep)
 std::optional<std::string> FreshLinks::Make(const std::string& bitmap) {
     if (!IsBitmapFile(bitmap)) return std::nullopt;
     const std::optional<cache_files::NewFile> placeholder = cache_files::Create(m_folder, kSuffix);
-    if (!placeholder) return std::nullopt;
+    if (!placeholder) {
+        cache_files::SayWhy("make a link in", m_folder, std::strerror(errno));
+        return std::nullopt;
+    }
     ::close(placeholder->fd);
     const std::string& link = placeholder->path;
-    // The placeholder keeps the fresh name ours until the link replaces it.
-    const std::string pending = link + ".new";
-    // A symbolic link is followed: the desktop gets the file itself.
-    const bool linked =
-        ::linkat(AT_FDCWD, bitmap.c_str(), AT_FDCWD, pending.c_str(), AT_SYMLINK_FOLLOW) == 0 &&
-        ::rename(pending.c_str(), link.c_str()) == 0;
-    if (!linked) ::unlink(pending.c_str());
-    // What the desktop reads is checked, not only the name it came from.
-    if ((!linked && !CopyInto(bitmap, link)) || !IsBitmapFile(link) ||
-        !cache_files::WriteSource(link, bitmap)) {
+    if (const std::optional<std::string> problem = LinkOrCopy(bitmap, link)) {
+        cache_files::SayWhy("copy the bitmap to", link, *problem);
+        Discard(link);
+        return std::nullopt;
+    }
+    // What the desktop reads is checked, not only the name it came from. A bitmap that changed
+    // meanwhile is no fault of the cache folder's, and is left to the program's own message.
+    if (!IsBitmapFile(link)) {
+        Discard(link);
+        return std::nullopt;
+    }
+    if (!cache_files::WriteSource(link, bitmap)) {
+        cache_files::SayWhy("write", cache_files::SourceOf(link), std::strerror(errno));
         Discard(link);
         return std::nullopt;
     }
