@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -204,14 +203,35 @@ Location Find(const std::vector<std::string>& lines, std::string_view section,
     return found;
 }
 
-fs::path WriteTarget(const fs::path& path) {
+// The file a save replaces, or why there is none.
+struct WriteTarget {
+    fs::path path;
+    std::string problem;
+};
+
+// A settings file kept as a link (dotfile managers do this) is written through the link, and the
+// link stays: the file at its end is replaced, or made when it is not there yet (a dotfiles
+// folder set up before the program first saved). The folder it lies in is the user's to make; a
+// link into a folder that does not exist is refused rather than replaced by a file.
+WriteTarget FindWriteTarget(const fs::path& path) {
+    // As many links as the system itself follows in one path.
+    constexpr int kMostLinks = 40;
     std::error_code error;
-    // A settings file kept as a link (dotfile managers do this) is written through the link.
-    if (fs::is_symlink(path, error)) {
-        const fs::path target = fs::canonical(path, error);
-        if (!error) return target;
+    if (!fs::is_symlink(path, error)) return {path, {}};
+    fs::path at = path;
+    for (int links = 0; fs::is_symlink(at, error); ++links) {
+        if (links == kMostLinks) return {{}, std::strerror(ELOOP)};
+        const fs::path next = fs::read_symlink(at, error);
+        if (error) return {{}, error.message()};
+        // A relative link is relative to the folder that holds it.
+        at = next.is_absolute() ? next : at.parent_path() / next;
     }
-    return path;
+    // Whatever is at the end is read first and refused if it is no settings file.
+    const fs::path folder = at.has_parent_path() ? at.parent_path() : fs::path(".");
+    if (fs::exists(fs::symlink_status(at, error)) || fs::is_directory(folder, error)) {
+        return {at, {}};
+    }
+    return {{}, "it is a link to " + at.string() + ", whose folder does not exist"};
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -236,22 +256,21 @@ std::string LastError() {
 // characters of mkstemp.
 constexpr std::string_view kTemporaryMark = ".saving-";
 
+// mkstemp's six characters, drawn from ASCII letters and digits; tested by hand, as isalnum
+// follows the locale.
 bool IsRandomPart(std::string_view text) {
     return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) != 0;
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
            });
 }
 
-// Whether a file beside the profile file is a temporary file of one of our saves. Earlier
-// versions named it "Zorim.INI." and six characters; a name of that shape counts only while it
-// is empty, as a kill left it, since a user may keep "Zorim.INI.backup".
-bool IsTemporaryOf(std::string_view name, std::string_view fileName, std::uintmax_t size) {
-    if (name.substr(0, fileName.size()) != fileName) return false;
+// Whether a file beside the profile file is a temporary file of one of our saves. Only the mark
+// tells: no person names a file "Zorim.INI.saving-" and six characters, while "Zorim.INI.backup"
+// or "Zorim.INI.old" may well be a user's own, empty or not.
+bool IsTemporaryOf(std::string_view name, std::string_view fileName) {
+    if (!name.starts_with(fileName)) return false;
     name.remove_prefix(fileName.size());
-    if (name.substr(0, kTemporaryMark.size()) == kTemporaryMark) {
-        return IsRandomPart(name.substr(kTemporaryMark.size()));
-    }
-    return size == 0 && !name.empty() && name.front() == '.' && IsRandomPart(name.substr(1));
+    return name.starts_with(kTemporaryMark) && IsRandomPart(name.substr(kTemporaryMark.size()));
 }
 
 // A save that was killed leaves its temporary file behind. One that is a minute old is no
@@ -265,10 +284,9 @@ void RemoveStaleTemporaries(const fs::path& path) {
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code entryError;
         if (it->is_symlink(entryError) || !it->is_regular_file(entryError)) continue;
-        const std::uintmax_t size = it->file_size(entryError);
         const auto modified = it->last_write_time(entryError);
         if (entryError || modified > oldest ||
-            !IsTemporaryOf(it->path().filename().string(), fileName, size)) {
+            !IsTemporaryOf(it->path().filename().string(), fileName)) {
             continue;
         }
         fs::remove(it->path(), entryError);
@@ -379,7 +397,8 @@ ProfileFile::WriteResult ProfileFile::Write(std::string_view section, std::strin
 
 ProfileFile::WriteResult ProfileFile::Write(std::string_view section,
                                             const std::vector<Entry>& entries) const {
-    const fs::path target = WriteTarget(m_path);
+    const auto [target, linkProblem] = FindWriteTarget(m_path);
+    if (!linkProblem.empty()) return {linkProblem};
     Contents contents = ReadContents(target);
     // A file that cannot be read is never written over: whatever it is, it is not ours to lose.
     if (!contents.problem.empty()) return {contents.problem};

@@ -215,22 +215,45 @@ TEST_F(ProfileFileTest, AKilledSaveLeavesTheOldFileAndItsLeftoverGoesAtTheNextSa
     // running now and stay; one a minute old is a leftover and goes.
     auto leftovers = OtherEntries(dir.path());
     ASSERT_EQ(leftovers.size(), 3u);
-    WriteFile(dir.path() / "Zorim.INI.backup", "kept: the user's own");
-    WriteFile(dir.path() / "Other.INI.saving-Ab3xZ9", "kept: another file's");
-    WriteFile(dir.path() / "Zorim.INI.Xy7Qk2", "");  // left by an earlier version
     const auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
-    for (const std::string& name :
-         {leftovers[0], std::string("Zorim.INI.backup"), std::string("Other.INI.saving-Ab3xZ9"),
-          std::string("Zorim.INI.Xy7Qk2")}) {
-        std::filesystem::last_write_time(dir.path() / name, aged);
-    }
+    std::filesystem::last_write_time(dir.path() / leftovers[0], aged);
 
     ASSERT_TRUE(profile.Write("Settings", kNewEntries));
     EXPECT_EQ(ReadFile(file), kNew);
     leftovers.erase(leftovers.begin());
-    leftovers.insert(leftovers.begin(), {"Other.INI.saving-Ab3xZ9", "Zorim.INI.backup"});
-    std::sort(leftovers.begin(), leftovers.end());
     EXPECT_EQ(OtherEntries(dir.path()), leftovers);
+}
+
+// Beside the settings file, only what a save of ours names is ever removed: the mark ".saving-"
+// and six characters of mkstemp, which no person gives a file. Whatever else lies there is the
+// user's, however old or empty.
+TEST_F(ProfileFileTest, OnlyOurOwnStaleTemporariesAreRemoved) {
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"Zorim.INI.saving-AbC123", true, true},
+        {"Zorim.INI.saving-XyZ789", false, false},  // a save may be writing it now
+        {"Zorim.INI.backup", true, false},
+        {"Zorim.INI.Xy7Qk2", true, false},
+        {"Other.INI.saving-Ab3xZ9", true, false},  // another settings file's
+        {"Zorim.INI.SAVING-AbC123", true, false},
+        {"Zorim.INI.saving-AbC12", true, false},
+        {"Zorim.INI.saving-AbC1234", true, false},
+        {"Zorim.INI.saving-AbC_12", true, false},
+        {"Zorim.INI.saving-AbC123.txt", true, false},
+    };
+    const auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+    for (const Case& c : cases) {
+        WriteFile(dir.path() / c.name, "");  // empty, as a killed save leaves its temporary
+        if (c.old) std::filesystem::last_write_time(dir.path() / c.name, aged);
+    }
+    ASSERT_TRUE(profile.Write("Settings", kNewEntries));
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(dir.path() / c.name), !c.removed) << c.name;
+    }
 }
 
 // A settings file that is no regular file is neither read (it could block for ever or never
@@ -306,6 +329,56 @@ TEST_F(ProfileFileTest, WritesThroughALinkAndKeepsPermissions) {
     EXPECT_EQ(ReadFile(real), "[Settings]\nA=2\n");
     EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A dotfiles folder set up before the first save links the settings file to one that is not
+// there yet: the save makes it at the link's end, and the link stays.
+TEST_F(ProfileFileTest, ALinkToAFileNotThereYetStaysAndTheFileIsMade) {
+    namespace fs = std::filesystem;
+    const fs::path dotfiles = dir.path() / "dotfiles";
+    fs::create_directory(dotfiles);
+    fs::create_symlink("dotfiles/chained.ini", dir.path() / "second-link");
+    struct Case {
+        const char* name;
+        fs::path linkTo;
+        fs::path made;
+    };
+    const Case cases[] = {
+        {"absolute", dotfiles / "Zorim.INI", dotfiles / "Zorim.INI"},
+        {"relative to the link's folder", "dotfiles/relative.ini", dotfiles / "relative.ini"},
+        {"through a second link", "second-link", dotfiles / "chained.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        fs::create_symlink(c.linkTo, file);
+        ASSERT_TRUE(profile.Write("Settings", "A", "1"));
+        ASSERT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), c.linkTo);
+        EXPECT_EQ(ReadFile(c.made), "[Settings]\nA=1\n");
+        EXPECT_EQ(profile.Read("Settings", "A"), "1");
+    }
+    // No temporary is left beside the link or its end.
+    EXPECT_EQ(OtherEntries(dir.path()), (std::vector<std::string>{"dotfiles", "second-link"}));
+    EXPECT_EQ(OtherEntries(dotfiles), (std::vector<std::string>{"chained.ini", "relative.ini"}));
+}
+
+// The folder a link points into is the user's to make: a save neither makes it nor replaces the
+// link by a file, and says why it failed.
+TEST_F(ProfileFileTest, ALinkIntoAMissingFolderIsKeptAndTheSaveSaysWhy) {
+    namespace fs = std::filesystem;
+    const fs::path missing = dir.path() / "dotfiles";
+    const std::string reason =
+        "it is a link to " + (missing / "Zorim.INI").string() + ", whose folder does not exist";
+    for (const fs::path& linkTo : {missing / "Zorim.INI", fs::path("dotfiles/Zorim.INI")}) {
+        SCOPED_TRACE(linkTo);
+        fs::remove(file);
+        fs::create_symlink(linkTo, file);
+        EXPECT_EQ(profile.Write("Settings", "A", "1").reason, reason);
+        ASSERT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), linkTo);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+    }
 }
 
 }  // namespace
