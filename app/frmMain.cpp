@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 
 #include "directory_list.h"
 #include "form_style.h"
@@ -60,7 +61,11 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_system(system),
-      m_rotation(system, *this) {
+      m_rotation(system, *this),
+      m_events(m_rotation,
+               {.post = [this] { QTimer::singleShot(0, this, [this] { m_events.RunWaiting(); }); },
+                .close = [this] { close(); },
+                .setPath = [this] { cmdSetPath_Click(); }}) {
     static const bool accessibleAsWindow =
         (QAccessible::installFactory(&AccessibleMainWindow), true);
     Q_UNUSED(accessibleAsWindow);
@@ -174,14 +179,8 @@ void frmMain::ConnectEvents() {
     connect(chkChangeOnLoad, &QCheckBox::toggled, this,
             [this] { m_rotation.chkChangeOnLoad_Click(); });
     connect(txtMinutes, &QLineEdit::textChanged, this, [this] { m_rotation.txtMinutes_Change(); });
-    connect(cmdNow, &QPushButton::clicked, this, [this] {
-        if (m_waits > 0) {
-            m_nowWaiting = true;  // a click that came while a wallpaper was being set
-            return;
-        }
-        m_rotation.cmdNow_Click();
-    });
-    connect(cmdSetPath, &QPushButton::clicked, this, [this] { cmdSetPath_Click(); });
+    connect(cmdNow, &QPushButton::clicked, this, [this] { m_events.Raise(Event::ChangeNow); });
+    connect(cmdSetPath, &QPushButton::clicked, this, [this] { m_events.Raise(Event::SetPath); });
 }
 
 void frmMain::Place(QWidget* control, int left, int top, int width, int height) {
@@ -193,15 +192,9 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (m_waits > 0) {
-        m_closeWaiting = true;
-        event->ignore();
+    if (!m_events.Close(m_closeReason)) {
+        event->ignore();  // it comes again once the desktop call under way has ended
         return;
-    }
-    const bool unloading = !m_unloaded;
-    if (unloading) {
-        m_unloaded = true;
-        m_rotation.Form_Unload();
     }
     // The dialog writes into this window, so it closes with it, as Cancel would; then no window
     // is left and the program ends.
@@ -209,7 +202,20 @@ void frmMain::closeEvent(QCloseEvent* event) {
         m_selectPath->close();
     }
     event->accept();
-    if (unloading) emit Unloaded();
+    if (!m_unloadedSaid) {
+        m_unloadedSaid = true;
+        emit Unloaded();
+    }
+}
+
+void frmMain::EndSession() {
+    m_closeReason = CloseReason::SessionEnd;
+    m_system.StopDesktopCalls();
+    close();
+}
+
+void frmMain::SaveAtExit() {
+    m_events.UnloadNow(CloseReason::SessionEnd);
 }
 
 void frmMain::cmdSetPath_Click() {
@@ -307,63 +313,35 @@ void frmMain::Repaint() {
 }
 
 void frmMain::MsgBox(const std::string& text) {
-    ++m_openMessageBoxes;
+    // Once the window has gone (the session ended while a handler was under way), nobody is
+    // there to read a box: the message goes where the session's end sends all it has to say.
+    if (m_events.unloaded()) {
+        std::fprintf(stderr, "zorim: %s\n", text.c_str());
+        return;
+    }
+    const EventOrder::Waiting waiting(m_events, Wait::MessageBox);
     ShowMessage(this, ToQString(text));
-    --m_openMessageBoxes;
-    ScheduleWaitingEvents();
 }
 
 void frmMain::WaitFor(platform::PendingCall& call) {
-    ++m_waits;
-    {
-        // The window is painted and its timers run, while clicks, keys and closing wait in the
-        // queue until the call has ended.
-        QEventLoop loop;
-        call.WhenEnded(
-            [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-        if (!call.Ended()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-        call.WhenEnded(nullptr);
-    }
-    --m_waits;
-    ScheduleWaitingEvents();
-}
-
-void frmMain::ScheduleWaitingEvents() {
-    if (!CloseCanRun() && (Busy() || !(m_tickWaiting || m_nowWaiting))) return;
-    QTimer::singleShot(0, this, &frmMain::RunWaitingEvent);
-}
-
-bool frmMain::CloseCanRun() const {
-    return m_closeWaiting && m_waits == 0;
-}
-
-void frmMain::RunWaitingEvent() {
-    if (m_unloaded) return;
-    // A close that waited for the desktop goes first, past a message box the change may have
-    // opened since (the session may be ending, and nobody there to answer it); after the close
-    // nothing else runs.
-    if (CloseCanRun()) {
-        m_closeWaiting = false;
-        close();
-        return;
-    }
-    if (Busy()) return;  // a later end of the wait schedules them again
-    if (m_tickWaiting) {
-        ctrTimer_Timer();
-    } else if (m_nowWaiting) {
-        m_nowWaiting = false;
-        m_rotation.cmdNow_Click();
-    }
-    ScheduleWaitingEvents();
+    const EventOrder::Waiting waiting(m_events, Wait::DesktopCall);
+    // The window is painted and takes the user's input; presses, ticks and a close wait their
+    // turn. The wait ends with the call, or at its deadline, when the system gives it up.
+    QEventLoop loop;
+    call.WhenEnded(
+        [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        call.Deadline() - std::chrono::steady_clock::now());
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(std::max(left, std::chrono::milliseconds(0)));
+    if (!call.Ended()) loop.exec();
+    call.WhenEnded(nullptr);
 }
 
 void frmMain::ctrTimer_Timer() {
-    if (Busy()) {
-        m_tickWaiting = true;
-        return;
-    }
-    m_tickWaiting = false;
-    m_rotation.ctrTimer_Timer();
+    m_events.Raise(Event::Tick);
 }
 
 }  // namespace zorim::app

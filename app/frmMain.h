@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "rotation/event_order.h"
 #include "rotation/rotation.h"
 
 class QCheckBox;
@@ -31,16 +32,21 @@ public:
 
     Rotation& rotation() { return m_rotation; }
     // True once the window has closed and written the settings.
-    bool unloaded() const { return m_unloaded; }
+    bool unloaded() const { return m_events.unloaded(); }
 
-    // The timer's event, once a minute. A tick that comes while a message box is open or a
-    // wallpaper is being set (their event loops deliver the timer) waits until the handler that
-    // opened the box or asked for the wallpaper has returned, so that events run one at a time;
-    // ticks that pile up meanwhile count as one.
+    // The timer's event, once a minute. Like a press of a button, a tick that comes while a
+    // message box is open or the desktop is being asked waits its turn (EventOrder).
     void ctrTimer_Timer();
 
     // Opens the folder dialog on the current bitmap folder (the "Set path..." button).
     void cmdSetPath_Click();
+
+    // The session is ending (a log-out, a signal): the window closes as by its close box, once
+    // the desktop call under way has ended or been given up, and nothing waits on a person.
+    void EndSession();
+    // The program is ending this instant, the window still open (the display has gone): the
+    // settings are written now, once, as at a log-out.
+    void SaveAtExit();
     // The open folder dialog, or null.
     frmSelectPath* selectPathDialog() const;
 
@@ -65,15 +71,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The system's waiter: keeps the window painted and its timers going until the call has
-    // ended, while the user's input waits in the queue.
+    // The system's waiter: keeps the window painted and its events going until the call has
+    // ended or its deadline has passed; presses, ticks and a close wait their turn meanwhile.
     void WaitFor(platform::PendingCall& call);
-    bool Busy() const { return m_openMessageBoxes > 0 || m_waits > 0; }
-    // True when a close waits and no desktop call holds it up any more.
-    bool CloseCanRun() const;
-    // Runs the events that waited, one at a time, once the handler that made them wait returns.
-    void ScheduleWaitingEvents();
-    void RunWaitingEvent();
     void CreateControls();
     void ConnectEvents();
     // Positions a control from twips, the unit of the window's layout, at the screen's DPI.
@@ -97,12 +97,9 @@ private:
 
     platform::System& m_system;
     Rotation m_rotation;
-    bool m_unloaded = false;
-    int m_openMessageBoxes = 0;
-    int m_waits = 0;  // calls of the system under way
-    bool m_tickWaiting = false;
-    bool m_nowWaiting = false;
-    bool m_closeWaiting = false;
+    EventOrder m_events;
+    CloseReason m_closeReason = CloseReason::User;
+    bool m_unloadedSaid = false;  // the Unloaded signal has gone out
     // The folder dialog while it is loaded. Declared last, so that it goes before the rotation
     // whose settings it writes.
     std::unique_ptr<frmSelectPath> m_selectPath;

@@ -8,6 +8,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdlib>
 
 #include "frmMain.h"
 
@@ -21,6 +22,13 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // pair of sockets; the event loop reads it and closes the window in its own time.
 int g_signalSockets[2] = {-1, -1};
 
+// The window whose settings an unforeseen end of the process writes; null once it is gone.
+frmMain* g_window = nullptr;
+
+void SaveAtExit() {
+    if (g_window != nullptr) g_window->SaveAtExit();
+}
+
 void OnSignal(int signal) {
     const int saved = errno;
     const char byte = static_cast<char>(signal);
@@ -31,6 +39,10 @@ void OnSignal(int signal) {
 }  // namespace
 
 SessionEnd::SessionEnd(frmMain& window) : QObject(&window), m_window(window) {
+    // Qt's X11 plugin ends the process with exit() when the connection to the X server breaks.
+    g_window = &window;
+    static const bool savesAtExit = (std::atexit(SaveAtExit) == 0);
+    Q_UNUSED(savesAtExit);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSockets) ==
         0) {
         auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, this);
@@ -55,6 +67,7 @@ SessionEnd::SessionEnd(frmMain& window) : QObject(&window), m_window(window) {
 }
 
 SessionEnd::~SessionEnd() {
+    g_window = nullptr;
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -66,9 +79,9 @@ SessionEnd::~SessionEnd() {
 }
 
 void SessionEnd::Close() {
-    // A close while the desktop is being asked waits for the answer; the program ends once the
-    // window has closed, not before, so that the settings are always written.
-    m_window.close();
+    // A close while the desktop is being asked waits for the answer, within the call's deadline;
+    // the program ends once the window has closed, not before, so that the settings are written.
+    m_window.EndSession();
 }
 
 }  // namespace zorim::app

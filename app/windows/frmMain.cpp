@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kClassName = "ZorimMain";
 constexpr UINT kTimerIntervalMs = 60'000;
-// Posted to run a tick that waited for a message box.
-constexpr UINT kRunWaitingTick = WM_APP + 1;
+// Posted to run the events that waited for a message box.
+constexpr UINT kRunWaitingEvents = WM_APP + 1;
 
 constexpr const char* kCredit = "Zorim 1.0 - by the Zorim developers";
 
@@ -29,7 +29,11 @@ MainControl IdOf(CheckBox box) {
 }  // namespace
 
 frmMain::frmMain(platform::System& system, Ending ending)
-    : m_ending(ending), m_rotation(system, *this) {
+    : m_ending(ending),
+      m_rotation(system, *this),
+      m_events(m_rotation, {.post = [this] { PostMessageA(m_hwnd, kRunWaitingEvents, 0, 0); },
+                            .close = [this] { SendMessageA(m_hwnd, WM_CLOSE, 0, 0); },
+                            .setPath = [this] { cmdSetPath_Click(); }}) {
     RegisterFormClass(kClassName, &frmMain::Procedure, kFormBackground);
     const RECT outer = m_form.OuterRect({1875, 4830, 6345, 2460}, kStyle);
     m_hwnd = CreateWindowExA(0, kClassName, kDesignTitle, kStyle, outer.left, outer.top,
@@ -108,22 +112,17 @@ LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_TIMER:
-            if (wParam == kTimerId) ctrTimer_Timer();
+            if (wParam == kTimerId) m_events.Raise(Event::Tick);
             return 0;
-        case kRunWaitingTick:
-            if (m_tickWaiting) ctrTimer_Timer();  // unless a tick of the timer came first
-            return 0;
+        case kRunWaitingEvents: m_events.RunWaiting(); return 0;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
             return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_CLOSE: OnClose(); return 0;
         // Logging off ends the program without closing its windows: the settings are written
-        // as the close box would write them, once.
+        // as the close box would write them, once, with nobody there to answer a message box.
         case WM_ENDSESSION:
-            if (wParam && !m_unloaded) {
-                m_unloaded = true;
-                m_rotation.Form_Unload();
-            }
+            if (wParam) m_events.UnloadNow(CloseReason::SessionEnd);
             return 0;
         case WM_DESTROY:
             KillTimer(m_hwnd, kTimerId);
@@ -140,10 +139,10 @@ LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void frmMain::OnCommand(int id, int code) {
     switch (id) {
         case cmdNow:
-            if (code == BN_CLICKED) m_rotation.cmdNow_Click();
+            if (code == BN_CLICKED) m_events.Raise(Event::ChangeNow);
             break;
         case cmdSetPath:
-            if (code == BN_CLICKED) cmdSetPath_Click();
+            if (code == BN_CLICKED) m_events.Raise(Event::SetPath);
             break;
         case chkRandom:
             if (code == BN_CLICKED) CheckBoxMaybeChanged(CheckBox::chkRandom);
@@ -179,22 +178,10 @@ LRESULT frmMain::OnControlColour(HDC dc, HWND control) {
 }
 
 void frmMain::OnClose() {
-    if (!m_unloaded) {
-        m_unloaded = true;
-        m_rotation.Form_Unload();
-    }
+    if (!m_events.Close(CloseReason::User)) return;
     // The dialog writes into this window, so it closes with it, as Cancel would.
     if (m_selectPath) m_selectPath->Unload();
     DestroyWindow(m_hwnd);
-}
-
-void frmMain::ctrTimer_Timer() {
-    if (m_openMessageBoxes > 0) {
-        m_tickWaiting = true;
-        return;
-    }
-    m_tickWaiting = false;
-    m_rotation.ctrTimer_Timer();
 }
 
 void frmMain::cmdSetPath_Click() {
@@ -267,11 +254,13 @@ void frmMain::Repaint() {
 }
 
 void frmMain::MsgBox(const std::string& text) {
-    ++m_openMessageBoxes;
+    // Once the window has gone (the session ended), nobody is there to read a box.
+    if (m_events.unloaded()) {
+        OutputDebugStringA(("Zorim: " + text + "\n").c_str());
+        return;
+    }
+    const EventOrder::Waiting waiting(m_events, Wait::MessageBox);
     platform::windows::ShowMessage(m_hwnd, text);
-    --m_openMessageBoxes;
-    // A tick that came while the box was open runs once the handler that opened it returns.
-    if (m_openMessageBoxes == 0 && m_tickWaiting) PostMessageA(m_hwnd, kRunWaitingTick, 0, 0);
 }
 
 }  // namespace zorim::app::windows

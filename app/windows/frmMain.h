@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/windows/form.h"
+#include "rotation/event_order.h"
 #include "rotation/rotation.h"
 
 namespace zorim::app::windows {
@@ -68,10 +69,6 @@ private:
     LRESULT OnControlColour(HDC dc, HWND control);
     void OnClose();
 
-    // A tick that comes while a message box is open (its loop delivers the timer) waits until
-    // the handler that opened the box has returned, so that events run one at a time; ticks
-    // that pile up meanwhile count as one.
-    void ctrTimer_Timer();
     void cmdSetPath_Click();
     // Run the control's handler when its value differs from the one last seen: the user's
     // change and the program's own run it alike, and an unchanged value runs nothing.
@@ -82,11 +79,11 @@ private:
     Ending m_ending;
     HWND m_hwnd = nullptr;
     Rotation m_rotation;
+    // A tick that comes while a message box is open (its loop delivers the timer) waits its
+    // turn, as in the Qt window.
+    EventOrder m_events;
     int m_lastValue[2] = {1, 0};  // chkRandom, checked at design time; chkChangeOnLoad
     std::string m_lastMinutes = "10";
-    bool m_unloaded = false;
-    int m_openMessageBoxes = 0;
-    bool m_tickWaiting = false;
     std::unique_ptr<frmSelectPath> m_selectPath;
 };
 

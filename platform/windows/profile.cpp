@@ -88,6 +88,11 @@ ProfileWriteResult WindowsSystem::WritePrivateProfileStrings(
             result.reason = LastErrorText();
         }
     }
+    // A save that fails at log-off has no message box to go to: a debugger hears it.
+    if (!result.ok()) {
+        ::OutputDebugStringA(
+            ("Zorim: could not save " + result.file + ": " + result.reason + "\n").c_str());
+    }
     return result;
 }
 

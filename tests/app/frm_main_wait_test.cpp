@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -154,8 +155,54 @@ TEST_F(FrmMainWaitTest, ClosingDuringASetWaitsForItThenSavesOnce) {
     EXPECT_EQ(desktop->paths().size(), 2u);
 }
 
+// A hundred presses while the desktop takes its time make one more change, not a hundred.
+TEST_F(FrmMainWaitTest, PressesDuringASlowChangeCollapseIntoOne) {
+    desktop->Hold(true);
+    QTimer::singleShot(0, &window, [&] {
+        for (int press = 0; press < 100; ++press) cmdNow->click();
+        window.ctrTimer_Timer();
+        desktop->Release();
+    });
+    cmdNow->click();
+    RunWaitingEvents();
+
+    EXPECT_FALSE(desktop->timedOut());
+    // The start-up's set, the first press's change, and one change for the hundred presses.
+    EXPECT_EQ(desktop->paths().size(), 3u);
+    EXPECT_EQ(window.rotation().state().window.CloseTicks, 1);
+}
+
+// A desktop that does not answer within the deadline is given up: the window goes on, the change
+// fails aloud, and the desktop is not asked again until it has come back.
+TEST_F(FrmMainWaitTest, ADesktopThatDoesNotAnswerIsGivenUpAtTheDeadline) {
+    desktop->Hold(true);
+    testing::internal::CaptureStderr();
+    cmdNow->click();
+    EXPECT_TRUE(desktop->paths().size() == 2u && !desktop->timedOut());
+    cmdNow->click();  // while the desktop still holds the first
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(desktop->paths().size(), 2u);
+    EXPECT_NE(said.find("zorim: the desktop (latched) did not answer within 5 s"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("has not answered an earlier call yet"), std::string::npos) << said;
+    EXPECT_EQ(
+        messages,
+        QStringList(2, QStringLiteral("Changing the wallpaper to a.bmp wasn't successfull!")));
+
+    // Once the desktop has come back, it is asked again.
+    desktop->Release();
+    messages.clear();
+    QTest::qWait(200);  // the desktop thread returns from the set it was given up on
+    cmdNow->click();
+    EXPECT_EQ(desktop->paths().size(), 3u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
 // At log-out during a set, the window goes on waiting for the desktop in its own loop and closes
-// once the set has ended: ending the program's loops at once left the settings unwritten.
+// once the set has ended: ending the program's loops at once left the settings unwritten. Last
+// of these tests: once the application has been told to exit, no event loop of the process runs.
 TEST_F(FrmMainWaitTest, ASessionEndDuringASetClosesOnceTheSetHasEnded) {
     const app::SessionEnd sessionEnd(window);
     desktop->Hold(true);

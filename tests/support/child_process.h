@@ -56,6 +56,8 @@ public:
 
     // ":N", or empty when Xvfb is missing or did not start.
     const std::string& display() const { return m_display; }
+    // The server's process, for a test that makes it go away under a client.
+    pid_t pid() const { return m_process.pid(); }
 
 private:
     ChildProcess m_process;
