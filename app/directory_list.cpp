@@ -1,14 +1,12 @@
 #include "directory_list.h"
 
-#include <QCollator>
 #include <QFile>
 #include <QKeyEvent>
 #include <QStandardItemModel>
-#include <algorithm>
 #include <filesystem>
-#include <vector>
 
 #include "platform/errors.h"
+#include "platform/linux_folders.h"
 
 namespace zorim::app {
 
@@ -28,36 +26,10 @@ QString DisplayName(const std::string& name) {
     return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
-// The absolute, lexically clean form of a path, without a trailing separator except at the root.
-std::string Normalize(const std::string& path) {
-    fs::path full(path);
-    if (full.is_relative()) {
-        std::error_code error;
-        const fs::path current = fs::current_path(error);
-        if (error) Raise(ErrorNumber::PathNotFound);
-        full = current / full;
-    }
-    std::string text = full.lexically_normal().native();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
-std::vector<std::string> Subfolders(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-         !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::string name = it->path().filename().native();
-        std::error_code typeError;
-        if (name.starts_with('.') || !it->is_directory(typeError)) continue;
-        names.push_back(std::move(name));
-    }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&collator](const std::string& a, const std::string& b) {
-        return collator.compare(DisplayName(a), DisplayName(b)) < 0;
-    });
-    return names;
+// The folder rules of this system, shared with the folder dialog's logic.
+platform::LinuxFolders& Folders() {
+    static platform::LinuxFolders folders;
+    return folders;
 }
 
 }  // namespace
@@ -75,18 +47,12 @@ DirectoryList::DirectoryList(QWidget* parent)
     setIndentation(fontMetrics().averageCharWidth() * 2);
     connect(this, &QAbstractItemView::doubleClicked, this, &DirectoryList::OpenEntry);
 
-    try {
-        m_path = Normalize(std::string());
-    } catch (const RuntimeError&) {
-        m_path = "/";  // the current directory was removed under the program
-    }
+    m_path = Folders().CurrentFolder();
     Fill();
 }
 
 void DirectoryList::SetPath(const std::string& path) {
-    const std::string target = Normalize(path);
-    std::error_code error;
-    if (!fs::is_directory(target, error)) Raise(ErrorNumber::PathNotFound);
+    const std::string target = Folders().FullFolderPath(path);
     const bool changed = target != m_path;
     m_path = target;
     Fill();
@@ -113,7 +79,7 @@ void DirectoryList::Fill() {
         holder->appendRow(item);
         holder = item;
     }
-    for (const std::string& name : Subfolders(m_path)) {
+    for (const std::string& name : Folders().SubFolders(m_path)) {
         holder->appendRow(makeItem(closedIcon, DisplayName(name), sofar / name));
     }
 
@@ -133,8 +99,16 @@ void DirectoryList::resizeEvent(QResizeEvent* event) {
     ShowOpenFolder();
 }
 
+void DirectoryList::SetOpener(std::function<void(const std::string& folder)> opener) {
+    m_opener = std::move(opener);
+}
+
 void DirectoryList::OpenEntry(const QModelIndex& index) {
     if (!index.isValid() || PathOf(index) == m_path) return;
+    if (m_opener) {
+        m_opener(PathOf(index));
+        return;
+    }
     try {
         SetPath(PathOf(index));
     } catch (const RuntimeError&) {

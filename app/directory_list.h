@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTreeView>
+#include <functional>
 #include <string>
 
 class QStandardItemModel;
@@ -8,8 +9,9 @@ class QStandardItemModel;
 namespace zorim::app {
 
 // A list of folders: the open folder's path from the root down, each folder under the one that
-// holds it, and under the open folder its subfolders. A double-click or Enter on a folder opens
-// it. Hidden folders (a name that starts with a dot) are not offered, though one may be open.
+// holds it, and under the open folder its subfolders, as the system's folder services give them
+// (hidden folders are not offered, though one may be open). A double-click or Enter on a folder
+// opens it.
 class DirectoryList : public QTreeView {
     Q_OBJECT
 
@@ -26,6 +28,10 @@ public:
     // changes, Change is emitted before the call returns. The subfolders are read afresh either
     // way.
     void SetPath(const std::string& path);
+
+    // What a double-click or Enter on a folder does. Without one the list opens the folder
+    // itself, and drops one that has gone meanwhile.
+    void SetOpener(std::function<void(const std::string& folder)> opener);
 
 signals:
     void Change();
@@ -44,6 +50,7 @@ private:
 
     QStandardItemModel* m_model;
     std::string m_path;
+    std::function<void(const std::string& folder)> m_opener;
 };
 
 }  // namespace zorim::app

@@ -3,13 +3,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "directory_list.h"
 #include "drive_list.h"
 #include "form_style.h"
 #include "frmMain.h"
 #include "message_box.h"
-#include "platform/drives.h"
 
 namespace zorim::app {
 
@@ -36,6 +36,10 @@ frmSelectPath::frmSelectPath(frmMain& main)
     CreateControls();
 
     connect(ctrDirectory, &DirectoryList::Change, this, [this] { ctrDirectory_Change(); });
+    // Opening a folder of the list is the logic's decision, a folder gone meanwhile included.
+    ctrDirectory->SetOpener([this](const std::string& folder) {
+        m_main.rotation().ctrDirectory_DblClick(*this, folder);
+    });
     connect(ctrDrive, &DriveList::Change, this, [this] { ctrDrive_Change(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
@@ -110,7 +114,13 @@ std::string frmSelectPath::DirectoryPath() const {
 }
 
 void frmSelectPath::SetPath(const std::string& path) {
+    // The logic counts after its own change of folder.
+    const QSignalBlocker quiet(ctrDirectory);
     ctrDirectory->SetPath(path);
+}
+
+void frmSelectPath::ShowDriveOf(const std::string& folder) {
+    ctrDrive->ShowDriveOf(folder);
 }
 
 void frmSelectPath::ShowCount(const std::string& text, CountLook look) {
@@ -121,27 +131,11 @@ void frmSelectPath::ShowCount(const std::string& text, CountLook look) {
 }
 
 void frmSelectPath::ctrDirectory_Change() {
-    CountHowManyBitmaps();
+    m_main.rotation().ctrDirectory_Change(*this);
 }
 
 void frmSelectPath::ctrDrive_Change() {
-    const std::string drive = ctrDrive->Drive();
-    std::string problem = platform::DriveProblem(drive);
-    if (problem.empty()) {
-        try {
-            ctrDirectory->SetPath(drive);
-        } catch (const RuntimeError& error) {
-            problem = error.description();
-        }
-    }
-    if (!problem.empty()) {
-        // The list cannot move there: say why, and show the drive of the folder shown again.
-        m_main.MsgBox("Drive " + drive + " cannot be read: " + problem + ".");
-        ctrDrive->ShowDriveOf(ctrDirectory->Path());
-        return;
-    }
-    CountHowManyBitmaps();
-    m_main.rotation().ShowCurrentPath();
+    m_main.rotation().ctrDrive_Change(*this, ctrDrive->Drive());
 }
 
 void frmSelectPath::cmdOK_Click() {

@@ -17,7 +17,8 @@ class frmMain;
 // list the number of bitmaps in the folder shown, counted afresh whenever the folder changes. OK
 // makes the folder shown the bitmap folder; Cancel and closing the window change nothing. It is
 // modeless: the main window and its timer go on working while it is open, and automatic changes
-// keep the old folder until OK. The rotation logic counts and takes OK's folder; the dialog draws.
+// keep the old folder until OK. The dialog draws and forwards its events; the rotation logic
+// decides what a folder opened, a drive picked and OK do, and counts.
 class frmSelectPath : public QDialog, public SelectPathView {
     Q_OBJECT
 
@@ -37,6 +38,7 @@ public:
     // SelectPathView
     std::string DirectoryPath() const override;
     void SetPath(const std::string& path) override;
+    void ShowDriveOf(const std::string& folder) override;
     void ShowCount(const std::string& text, CountLook look) override;
 
 protected:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "directory_search.h"
+#include "linux_folders.h"
 #include "profile_file.h"
 #include "system.h"
 #include "wallpaper.h"
@@ -47,6 +48,7 @@ public:
     std::string AppPath() override;
     std::string PathSeparator() override { return "/"; }
     std::string DefaultBitmapFolder() override;
+    Folders& folders() override { return m_folders; }
     void Randomize() override;
     double Rnd() override;
     void End() override;
@@ -78,6 +80,7 @@ private:
     bool m_desktopStopped = false;
     Waiter m_waiter;
     DirectorySearch m_search;
+    LinuxFolders m_folders;
     std::mt19937_64 m_random;
     std::set<std::string> m_reportedUnreadable;
 };

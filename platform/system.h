@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files.h"
+#include "folders.h"
 
 namespace zorim::platform {
 
@@ -98,6 +99,8 @@ public:
     virtual std::string PathSeparator() = 0;
     // The folder offered when no folder was chosen yet, with a trailing separator.
     virtual std::string DefaultBitmapFolder() = 0;
+    // The folders and drives that the folder dialog walks.
+    virtual Folders& folders() = 0;
 
     // --- Random numbers: a seed from the clock, then draws of 0 <= r < 1.
     virtual void Randomize() = 0;

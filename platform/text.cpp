@@ -180,6 +180,18 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return EqualIgnoringAsciiCase(a, b);
 }
 
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
+    const auto folded = [](std::string_view text) {
+        if (IsUtf8(text)) return CaseFolded(text);
+        std::string lower(text);
+        std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+        return lower;
+    };
+    const std::string foldedA = folded(a);
+    const std::string foldedB = folded(b);
+    return foldedA != foldedB ? foldedA < foldedB : a < b;
+}
+
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });

@@ -19,6 +19,11 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 // UTF-8 (so "ÉTÉ" equals "été"), else by A to Z only, other bytes exactly.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// Orders two texts for a list a person reads: without regard to letter case, by Unicode case
+// folding when both are valid UTF-8 (else by A to Z only), and by their bytes where they fold
+// alike, so that the order never depends on the process's locale.
+bool LessIgnoringCase(std::string_view a, std::string_view b);
+
 // Compares two names without regard to the letter case of A to Z, every other byte exactly:
 // the comparison of file, section and key names, which must not follow the process locale
 // (under a Turkish one, the C library no longer pairs "i" with "I").

@@ -41,7 +41,8 @@ public:
 // for a count, red and bold for "No bitmap found!".
 enum class CountLook { Found, NoneFound };
 
-// The folder dialog as the rotation logic sees it.
+// The folder dialog as the rotation logic sees it. The dialog draws its lists and forwards their
+// events; what a change of folder or drive does is the logic's.
 class SelectPathView {
 public:
     virtual ~SelectPathView() = default;
@@ -49,9 +50,13 @@ public:
     // The folder that the directory list has opened, as a full path: with a trailing separator
     // at a drive's root or the file system's root, without one elsewhere.
     virtual std::string DirectoryPath() const = 0;
-    // Opens the folder in the directory list. Raises 76 when it does not exist (71 when its drive
-    // is not ready), and the list then stays where it was.
+    // Opens the folder in the directory list and reads its subfolders afresh, also when it is
+    // open already. Raises 76 when it does not exist (71 when its drive is not ready), and the
+    // list then stays where it was. Runs no handler of the logic: the caller counts.
     virtual void SetPath(const std::string& path) = 0;
+    // Selects the drive that holds the folder in the drive list, without running its Change
+    // handler.
+    virtual void ShowDriveOf(const std::string& folder) = 0;
     virtual void ShowCount(const std::string& text, CountLook look) = 0;
 };
 

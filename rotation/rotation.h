@@ -88,6 +88,15 @@ public:
     // Counts the bitmaps of the folder shown and shows the count in the dialog. Reports its own
     // errors; the count label then keeps what it showed.
     void CountHowManyBitmaps(SelectPathView& dialog);
+    // The directory list's folder changed: the count follows it.
+    void ctrDirectory_Change(SelectPathView& dialog);
+    // A folder of the directory list is opened (a double-click, Enter): the list moves there and
+    // counts. A folder gone since the list was read is said, and the list read again without it.
+    void ctrDirectory_DblClick(SelectPathView& dialog, const std::string& folder);
+    // The user picks a drive: the list moves to it and counts, and the main window's label shows
+    // the bitmap folder again. A drive that cannot be read is said, and the drive list goes back
+    // to the drive of the folder shown.
+    void ctrDrive_Change(SelectPathView& dialog, const std::string& drive);
     // OK: the folder shown becomes the bitmap folder, ending with the separator, and the main
     // window's current-path label shows it.
     void cmdOK_Click(const SelectPathView& dialog);
@@ -100,6 +109,9 @@ public:
     const RotationState& state() const { return m_state; }
 
 private:
+    // Moves the directory list to the folder, and counts when the folder shown has changed.
+    void ShowFolder(SelectPathView& dialog, const std::string& folder);
+
     platform::System& m_system;
     MainView& m_view;
     RotationState m_state;

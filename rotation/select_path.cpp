@@ -1,5 +1,5 @@
-// The folder dialog's decisions: the folder it opens at, the count of the folder shown and OK's
-// new bitmap folder.
+// The folder dialog's decisions: the folder it opens at, a folder opened, a drive picked, the
+// count of the folder shown and OK's new bitmap folder.
 
 #include "rotation/rotation.h"
 
@@ -40,10 +40,53 @@ void Rotation::CountHowManyBitmaps(SelectPathView& dialog) {
     }
 }
 
+void Rotation::ShowFolder(SelectPathView& dialog, const std::string& folder) {
+    const std::string before = dialog.DirectoryPath();
+    dialog.SetPath(folder);
+    if (dialog.DirectoryPath() != before) CountHowManyBitmaps(dialog);
+}
+
+void Rotation::ctrDirectory_Change(SelectPathView& dialog) {
+    CountHowManyBitmaps(dialog);
+}
+
+void Rotation::ctrDirectory_DblClick(SelectPathView& dialog, const std::string& folder) {
+    try {
+        ShowFolder(dialog, folder);
+    } catch (const RuntimeError& error) {
+        m_view.MsgBox("Folder " + folder + " cannot be opened: " + error.description() + ".");
+        try {
+            dialog.SetPath(dialog.DirectoryPath());
+        } catch (const RuntimeError&) {
+            // The folder shown has gone too: the list stays as it is, and the next opening says
+            // so.
+        }
+    }
+}
+
+void Rotation::ctrDrive_Change(SelectPathView& dialog, const std::string& drive) {
+    std::string problem = m_system.folders().DriveProblem(drive);
+    if (problem.empty()) {
+        try {
+            ShowFolder(dialog, drive);
+        } catch (const RuntimeError& error) {
+            problem = error.description();
+        }
+    }
+    if (!problem.empty()) {
+        // The list cannot move there: the drive list shows the drive of the folder shown again.
+        m_view.MsgBox("Drive " + drive + " cannot be read: " + problem + ".");
+        dialog.ShowDriveOf(dialog.DirectoryPath());
+        return;
+    }
+    CountHowManyBitmaps(dialog);
+    ShowCurrentPath();
+}
+
 void Rotation::OpenAtBitmapFolder(SelectPathView& dialog) {
     const std::string path = m_state.settings.BitmapPath.get();
     try {
-        dialog.SetPath(path);
+        ShowFolder(dialog, path);
     } catch (const RuntimeError& error) {
         if (error.is(ErrorNumber::PathNotFound)) {
             m_view.MsgBox("Path " + path + " not found. The current directory will be used.");

@@ -101,17 +101,16 @@ void frmSelectPath::FillDirectoryList() {
 }
 
 void frmSelectPath::ShowDriveOf(const std::string& folder) {
-    const std::string drive = folder.substr(0, 3);
+    // The user may have closed the dialog while a message box was open.
+    if (!loaded()) return;
+    const std::string drive = pw::WindowsFolders().DriveOf(folder);
     SendMessageA(Control(ctrDrive), CB_SELECTSTRING, static_cast<WPARAM>(-1),
                  reinterpret_cast<LPARAM>(drive.c_str()));
 }
 
 void frmSelectPath::SetPath(const std::string& path) {
-    const std::string folder = pw::FullFolderPath(path);
-    if (folder == m_path) return;
-    m_path = folder;
-    FillDirectoryList();
-    m_main.rotation().CountHowManyBitmaps(*this);
+    m_path = pw::FullFolderPath(path);
+    if (loaded()) FillDirectoryList();
 }
 
 void frmSelectPath::Show() {
@@ -197,14 +196,7 @@ LRESULT frmSelectPath::OnControlColour(HDC dc, HWND control) {
 void frmSelectPath::ctrDirectory_DoubleClick() {
     const auto line = SendMessageA(Control(ctrDirectory), LB_GETCURSEL, 0, 0);
     if (line < 0 || static_cast<std::size_t>(line) >= m_entries.size()) return;
-    try {
-        SetPath(m_entries[static_cast<std::size_t>(line)]);
-    } catch (const RuntimeError& error) {
-        // The folder went away since the list was filled: show the list as it is now.
-        m_main.MsgBox("Folder " + m_entries[static_cast<std::size_t>(line)] +
-                      " cannot be opened: " + error.description() + ".");
-        FillDirectoryList();
-    }
+    m_main.rotation().ctrDirectory_DblClick(*this, m_entries[static_cast<std::size_t>(line)]);
 }
 
 void frmSelectPath::ctrDrive_Change() {
@@ -214,24 +206,7 @@ void frmSelectPath::ctrDrive_Change() {
     std::string drive(static_cast<std::size_t>(SendMessageA(drives, CB_GETLBTEXTLEN, index, 0)),
                       '\0');
     SendMessageA(drives, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(drive.data()));
-
-    std::string problem = pw::DriveProblem(drive);
-    if (problem.empty()) {
-        try {
-            SetPath(drive);
-        } catch (const RuntimeError& error) {
-            problem = error.description();
-        }
-    }
-    if (!problem.empty()) {
-        // The list cannot move there: say why, and show the drive of the folder shown again.
-        m_main.MsgBox("Drive " + drive + " cannot be read: " + problem + ".");
-        if (loaded()) ShowDriveOf(m_path);
-        return;
-    }
-    Rotation& rotation = m_main.rotation();
-    rotation.CountHowManyBitmaps(*this);
-    rotation.ShowCurrentPath();
+    m_main.rotation().ctrDrive_Change(*this, drive);
 }
 
 void frmSelectPath::cmdOK_Click() {

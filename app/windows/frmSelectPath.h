@@ -22,9 +22,9 @@ enum SelectPathControl : int {
 };
 
 // The bitmap folder dialog, in Win32: a list of the folders of the path shown and a drop-down
-// list of the drives side by side, and the number of bitmaps in the folder shown. The rotation
-// logic counts and takes OK's folder; the window draws. Modeless: the main window and its
-// timer go on while it is open.
+// list of the drives side by side, and the number of bitmaps in the folder shown. The window
+// draws and forwards its events; the rotation logic decides what a folder opened, a drive picked
+// and OK do, and counts. Modeless: the main window and its timer go on while it is open.
 class frmSelectPath : public SelectPathView {
 public:
     explicit frmSelectPath(frmMain& main);
@@ -37,9 +37,10 @@ public:
     // False once OK, Cancel or closing the window has unloaded it.
     bool loaded() const { return m_hwnd != nullptr; }
 
-    // Moves the directory list to the folder; when the folder shown changes, counts its bitmaps.
-    // Raises 76 when the folder does not exist, 71 when its drive is not ready.
+    // Moves the directory list to the folder and reads it afresh. Raises 76 when the folder does
+    // not exist, 71 when its drive is not ready.
     void SetPath(const std::string& path) override;
+    void ShowDriveOf(const std::string& folder) override;
     void Show();
     void Unload();
 
@@ -52,7 +53,6 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void FillDirectoryList();
-    void ShowDriveOf(const std::string& folder);
     LRESULT OnControlColour(HDC dc, HWND control);
 
     void ctrDirectory_DoubleClick();

@@ -104,4 +104,8 @@ std::string DriveProblem(const std::string& drive) {
     return LastErrorText();
 }
 
+std::string WindowsFolders::DriveOf(const std::string& folder) {
+    return LowerAscii(folder.substr(0, 3));
+}
+
 }  // namespace zorim::platform::windows

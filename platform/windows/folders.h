@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/folders.h"
+
 // Folders and drives for the folder dialog.
 namespace zorim::platform::windows {
 
@@ -23,5 +25,23 @@ std::vector<std::string> LogicalDrives();
 // Why the drive cannot be read ("The device is not ready" for an empty card reader or disc
 // drive), or the empty text when it can.
 std::string DriveProblem(const std::string& drive);
+
+// The folders and drives above, for the folder dialog's logic; a drive is the first three
+// characters of a full path ("c:\").
+class WindowsFolders : public Folders {
+public:
+    std::string CurrentFolder() override { return windows::CurrentFolder(); }
+    std::string FullFolderPath(const std::string& path) override {
+        return windows::FullFolderPath(path);
+    }
+    std::vector<std::string> SubFolders(const std::string& folder) override {
+        return windows::SubFolders(folder);
+    }
+    std::vector<std::string> Drives() override { return LogicalDrives(); }
+    std::string DriveOf(const std::string& folder) override;
+    std::string DriveProblem(const std::string& drive) override {
+        return windows::DriveProblem(drive);
+    }
+};
 
 }  // namespace zorim::platform::windows

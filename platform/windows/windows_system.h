@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "platform/windows/folders.h"
 
 namespace zorim::platform::windows {
 
@@ -36,6 +37,7 @@ public:
     std::string AppPath() override;
     std::string PathSeparator() override { return "\\"; }
     std::string DefaultBitmapFolder() override { return "c:\\"; }
+    Folders& folders() override { return m_folders; }
     void Randomize() override;
     double Rnd() override;
     // ExitProcess: no window's unload step runs.
@@ -47,6 +49,7 @@ private:
     void* m_search = nullptr;  // the HANDLE of FindFirstFileA, or null between searches
     std::string m_namePattern;
     std::mt19937_64 m_random;
+    WindowsFolders m_folders;
 };
 
 // The system's reason for the thread's last failed call, as Windows words it, without its line
