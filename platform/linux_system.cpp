@@ -273,21 +273,26 @@ std::string LinuxSystem::GetProfileStringA(const std::string& section, const std
         return defaultValue;
     }
     const auto current = std::make_shared<std::optional<std::string>>();
+    m_currentRead.reset();
     if (!OnDesktopThread(
             [current](WallpaperBackend& wallpaper) { *current = wallpaper.Current(); }))
         return defaultValue;
+    m_currentRead = *current;
     return current->value_or(defaultValue);
 }
 
 int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
                                        const std::string& value, unsigned /*flags*/) {
     if (action != SPI_SETDESKWALLPAPER) return 0;
-    // What the desktop shows already needs no converting or writing, whatever its format: the
-    // start-up sets the current wallpaper again, and it may be a picture the desktop's own
-    // settings chose.
+    // Only the start-up sets the wallpaper it has just read, and what the desktop shows already
+    // needs no converting or writing, whatever its format: it may be a picture the desktop's own
+    // settings chose. A change sets its bitmap without asking the desktop first, which costs a
+    // script's run on Plasma and two more calls on XFCE.
+    const bool setAgain = m_currentRead.has_value() && *m_currentRead == value;
+    m_currentRead.reset();
     const auto set = std::make_shared<bool>(false);
-    if (!OnDesktopThread([set, value](WallpaperBackend& wallpaper) {
-            *set = wallpaper.Shows(value) || wallpaper.Set(value);
+    if (!OnDesktopThread([set, value, setAgain](WallpaperBackend& wallpaper) {
+            *set = (setAgain && wallpaper.Shows(value)) || wallpaper.Set(value);
         }))
         return 0;
     return *set ? 1 : 0;

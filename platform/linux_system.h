@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -77,6 +78,8 @@ private:
     // The one thread that makes every call of the wallpaper backend, started by the first.
     std::unique_ptr<DesktopThread> m_desktop;
     std::shared_ptr<PendingCall> m_givenUp;  // the last call given up at its deadline
+    // The current wallpaper as the desktop last gave it, until the next call of the desktop.
+    std::optional<std::string> m_currentRead;
     bool m_desktopStopped = false;
     Waiter m_waiter;
     DirectorySearch m_search;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "support/fakes.h"
@@ -303,6 +304,49 @@ TEST_F(WallpaperChangeTest, LongestListingIsRotatedThroughAndOneMoreNameOverflow
     EXPECT_EQ(view.messages, std::vector<std::string>{"6 Overflow( in ChangeWallpaper)"});
     EXPECT_EQ(rig.system.wallpapersSet.size(), 2u);
     EXPECT_EQ(rotation.state().window.CurrentIndex, 0);
+}
+
+// A desktop that counts how often it is asked for its wallpaper, and shows what it is given.
+class CountingWallpaper : public platform::WallpaperBackend {
+public:
+    std::string Name() const override { return "counting"; }
+    bool Set(const std::string& path) override {
+        ++sets;
+        m_current = path;
+        return true;
+    }
+    std::optional<std::string> Current() override {
+        ++reads;
+        return m_current;
+    }
+    int reads = 0;
+    int sets = 0;
+
+private:
+    std::string m_current = "/pictures/old.bmp";
+};
+
+// The start-up reads the desktop's wallpaper and leaves it as it is; a change sets its bitmap
+// without asking the desktop first.
+TEST(WallpaperReadBackTest, OnlyTheStartUpAsksTheDesktopForItsWallpaper) {
+    Sandbox sandbox;
+    TempDir bitmaps;
+    WriteBitmap(bitmaps.path() / "a.bmp");
+    WriteFile(sandbox.settingsFile(), "[Settings]\nBitmapPath=" + bitmaps.folder() + "\n");
+    auto* desktop = new CountingWallpaper;
+    TestSystem system(sandbox.environment, std::unique_ptr<platform::WallpaperBackend>(desktop));
+    FakeView view;
+    Rotation rotation(system, view);
+    view.rotation = &rotation;
+
+    rotation.Form_Load();
+    EXPECT_EQ(desktop->sets, 0);  // it shows that picture already
+    const int readsAtStart = desktop->reads;
+
+    for (int change = 0; change < 3; ++change) rotation.cmdNow_Click();
+    EXPECT_EQ(desktop->sets, 3);
+    EXPECT_EQ(desktop->reads, readsAtStart);
+    EXPECT_TRUE(view.messages.empty());
 }
 
 }  // namespace
