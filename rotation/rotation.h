@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/int16.h"
+#include "rotation/int16.h"
 #include "platform/system.h"
 #include "rotation/main_view.h"
 #include "rotation/tracked.h"

@@ -1,9 +1,9 @@
-#include "int16.h"
+#include "rotation/int16.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "errors.h"
+#include "platform/errors.h"
 
 namespace zorim {
 

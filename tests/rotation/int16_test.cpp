@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
-#include "platform/int16.h"
+#include "rotation/int16.h"
 
 namespace zorim {
 namespace {
