@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "text_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "files.h"
 #include "folders.h"
+#include "text_file.h"
 
 namespace zorim::platform {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "errors.h"
-#include "files.h"
+#include "text_file.h"
 
 namespace zorim::platform {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace zorim::platform {
 

@@ -3,6 +3,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 #include "support/sandbox.h"
 
 namespace zorim::platform {
