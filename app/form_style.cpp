@@ -35,11 +35,14 @@ void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour)
     control->setPalette(palette);
 }
 
-void PlaceInTwips(const QWidget& window, QWidget* control, int left, int top, int width,
-                  int height) {
+QColor ToQColor(Rgb colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+void PlaceInTwips(const QWidget& window, QWidget* control, const Twips& place) {
     const auto x = [&window](int twips) { return qRound(twips * window.logicalDpiX() / 1440.0); };
     const auto y = [&window](int twips) { return qRound(twips * window.logicalDpiY() / 1440.0); };
-    control->setGeometry(x(left), y(top), x(width), y(height));
+    control->setGeometry(x(place.left), y(place.top), x(place.width), y(place.height));
 }
 
 }  // namespace zorim::app

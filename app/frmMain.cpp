@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "directory_list.h"
-#include "form_style.h"
+#include "form_layout.h"
 #include "frmSelectPath.h"
 #include "message_box.h"
 
@@ -25,8 +25,6 @@ namespace zorim::app {
 namespace {
 
 constexpr int kTimerIntervalMs = 60'000;
-
-const char* const kCredit = "Zorim 1.0 - by the Zorim developers";
 
 // Qt describes a plain widget that is a window as a pane; a screen reader should hear that the
 // main window is a window.
@@ -69,15 +67,8 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
     static const bool accessibleAsWindow =
         (QAccessible::installFactory(&AccessibleMainWindow), true);
     Q_UNUSED(accessibleAsWindow);
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QString::fromLatin1(kDesignTitle));
+    SetUpWindow(*this, kMainWindowLayout);
     setWindowIcon(ProgramIcon());
-    setFont(DesignFont(Weight::Regular));
-    SetColour(this, QPalette::Window, QColor(192, 192, 192));
-    setAutoFillBackground(true);
-
-    Place(this, 1875, 4830, 6345, 2460);
-    setFixedSize(size());
     CreateControls();
     ConnectEvents();
 
@@ -97,80 +88,22 @@ frmMain::~frmMain() {
 }
 
 void frmMain::CreateControls() {
-    const auto makeLabel = [this](const char* name, const char* text) {
-        auto* label = new QLabel(QString::fromUtf8(text), this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setFocusPolicy(Qt::NoFocus);
-        // Folder and file names are shown as they are, never read as markup.
-        label->setTextFormat(Qt::PlainText);
-        // A label gets no accessible name of its own: its name is its text, so that a screen
-        // reader reads the countdown, the folder or the count that the label shows.
-        return label;
-    };
+    AddControls(*this, kMainWindowLayout);
+    txtMinutes = ControlOf<QLineEdit>(*this, "txtMinutes");
+    lblNextChange = ControlOf<QLabel>(*this, "lblNextChange");
+    chkChangeOnLoad = ControlOf<QCheckBox>(*this, "chkChangeOnLoad");
+    cmdNow = ControlOf<QPushButton>(*this, "cmdNow");
+    chkRandom = ControlOf<QCheckBox>(*this, "chkRandom");
+    cmdSetPath = ControlOf<QPushButton>(*this, "cmdSetPath");
+    lblCurrentPath = ControlOf<QLabel>(*this, "lblCurrentPath");
+    txtBitmapCaption = ControlOf<QPlainTextEdit>(*this, "txtBitmapCaption");
 
-    m_interval_label = makeLabel("Label1(0)", "Change wallpaper every");
-    Place(m_interval_label, 105, 135, 2115, 255);
-
-    txtMinutes = new QLineEdit(QStringLiteral("10"), this);
-    txtMinutes->setObjectName(QStringLiteral("txtMinutes"));
     // A text box is named for what it holds; screen readers read its text as its value.
     txtMinutes->setAccessibleName(QStringLiteral("Change wallpaper every (minutes)"));
-    m_interval_label->setBuddy(txtMinutes);
-    Place(txtMinutes, 2208, 120, 492, 288);
-
-    m_minutes_label = makeLabel("Label1(1)", "min.");
-    Place(m_minutes_label, 2784, 135, 1092, 252);
-
-    lblNextChange = makeLabel("lblNextChange", "-");
-    Place(lblNextChange, 3450, 135, 2775, 210);
-
-    chkChangeOnLoad =
-        new QCheckBox(QStringLiteral("Change on load (program will close after 3 minutes)"), this);
-    chkChangeOnLoad->setObjectName(QStringLiteral("chkChangeOnLoad"));
-    Place(chkChangeOnLoad, 96, 480, 4404, 252);
-    CondenseToFit(chkChangeOnLoad, chkChangeOnLoad->text());
-
-    cmdNow = new QPushButton(QStringLiteral("Change now!"), this);
-    cmdNow->setObjectName(QStringLiteral("cmdNow"));
-    cmdNow->setFont(DesignFont(Weight::Bold));
-    cmdNow->setAutoDefault(false);
-    Place(cmdNow, 4800, 480, 1455, 375);
-
-    chkRandom = new QCheckBox(QStringLiteral("Random change"), this);
-    chkRandom->setObjectName(QStringLiteral("chkRandom"));
-    chkRandom->setChecked(true);
-    Place(chkRandom, 96, 768, 1812, 252);
-
-    cmdSetPath = new QPushButton(QStringLiteral("Set path..."), this);
-    cmdSetPath->setObjectName(QStringLiteral("cmdSetPath"));
-    cmdSetPath->setFont(DesignFont(Weight::Bold));
-    cmdSetPath->setAutoDefault(false);
-    Place(cmdSetPath, 4800, 990, 1455, 375);
-
-    lblCurrentPath = makeLabel("lblCurrentPath", "-");
-    SetColour(lblCurrentPath, QPalette::WindowText, QColor(0, 128, 0));
-    Place(lblCurrentPath, 120, 1080, 4710, 255);
-
-    txtBitmapCaption = new QPlainTextEdit(QString::fromLatin1(kCaptionHelpText), this);
-    txtBitmapCaption->setObjectName(QStringLiteral("txtBitmapCaption"));
+    ControlOf<QLabel>(*this, "Label1(0)")->setBuddy(txtMinutes);
     txtBitmapCaption->setAccessibleName(QStringLiteral("Caption of the current bitmap"));
     txtBitmapCaption->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtBitmapCaption->setTabChangesFocus(true);
-    SetColour(txtBitmapCaption, QPalette::Base, QColor(224, 224, 224));
-    SetColour(txtBitmapCaption, QPalette::Text, QColor(0, 0, 192));
-    Place(txtBitmapCaption, 96, 1440, 6156, 780);
-
-    Label2 = makeLabel("Label2", kCredit);
-    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SetColour(Label2, QPalette::WindowText, QColor(128, 0, 0));
-    Place(Label2, 1152, 2232, 5088, 252);
-
-    setTabOrder(cmdNow, txtMinutes);
-    setTabOrder(txtMinutes, chkChangeOnLoad);
-    setTabOrder(chkChangeOnLoad, cmdSetPath);
-    setTabOrder(cmdSetPath, chkRandom);
-    setTabOrder(chkRandom, txtBitmapCaption);
-    cmdNow->setFocus();
 }
 
 void frmMain::ConnectEvents() {
@@ -181,10 +114,6 @@ void frmMain::ConnectEvents() {
     connect(txtMinutes, &QLineEdit::textChanged, this, [this] { m_rotation.txtMinutes_Change(); });
     connect(cmdNow, &QPushButton::clicked, this, [this] { m_events.Raise(Event::ChangeNow); });
     connect(cmdSetPath, &QPushButton::clicked, this, [this] { m_events.Raise(Event::SetPath); });
-}
-
-void frmMain::Place(QWidget* control, int left, int top, int width, int height) {
-    PlaceInTwips(*this, control, left, top, width, height);
 }
 
 void frmMain::Form_Load() {

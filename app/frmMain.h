@@ -74,17 +74,15 @@ private:
     // The system's waiter: keeps the window painted and its events going until the call has
     // ended or its deadline has passed; presses, ticks and a close wait their turn meanwhile.
     void WaitFor(platform::PendingCall& call);
+    // The controls of the window's layout, with what only Qt needs of them.
     void CreateControls();
     void ConnectEvents();
-    // Positions a control from twips, the unit of the window's layout, at the screen's DPI.
-    void Place(QWidget* control, int left, int top, int width, int height);
     QCheckBox* CheckBoxOf(CheckBox box) const;
     QLabel* LabelOf(Label label) const;
     void ShowTitleInTitleBar();
 
-    QLabel* m_interval_label = nullptr;  // Label1(0)
+    // The controls that the window reads and writes, as its layout made them.
     QLineEdit* txtMinutes = nullptr;
-    QLabel* m_minutes_label = nullptr;  // Label1(1)
     QLabel* lblNextChange = nullptr;
     QCheckBox* chkChangeOnLoad = nullptr;
     QPushButton* cmdNow = nullptr;
@@ -92,7 +90,6 @@ private:
     QPushButton* cmdSetPath = nullptr;
     QLabel* lblCurrentPath = nullptr;
     QPlainTextEdit* txtBitmapCaption = nullptr;
-    QLabel* Label2 = nullptr;
     QTimer* ctrTimer = nullptr;
 
     platform::System& m_system;

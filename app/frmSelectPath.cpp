@@ -7,32 +7,19 @@
 
 #include "directory_list.h"
 #include "drive_list.h"
+#include "form_layout.h"
 #include "form_style.h"
 #include "frmMain.h"
 #include "message_box.h"
 
 namespace zorim::app {
 
-namespace {
-
-const QColor kListBackground(192, 192, 192);
-const QColor kListText(0, 64, 0);
-
-}  // namespace
-
 frmSelectPath::frmSelectPath(frmMain& main)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_main(main) {
-    setObjectName(QStringLiteral("frmSelectPath"));
-    setWindowTitle(QStringLiteral("Please select the bitmap path:"));
+    SetUpWindow(*this, kSelectPathLayout);
     setModal(false);
-    setFont(DesignFont(Weight::Bold));
-    SetColour(this, QPalette::Window, QColor(192, 192, 192));
-    setAutoFillBackground(true);
-
-    PlaceInTwips(*this, this, 3165, 5400, 5910, 2655);
-    setFixedSize(size());
     CreateControls();
 
     connect(ctrDirectory, &DirectoryList::Change, this, [this] { ctrDirectory_Change(); });
@@ -48,51 +35,19 @@ frmSelectPath::frmSelectPath(frmMain& main)
 frmSelectPath::~frmSelectPath() = default;
 
 void frmSelectPath::CreateControls() {
-    const auto useListLook = [](QWidget* list) {
-        list->setFont(DesignFont(Weight::Regular));
-        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button}) {
-            SetColour(list, role, kListBackground);
-        }
-        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText}) {
-            SetColour(list, role, kListText);
-        }
-    };
+    AddControls(*this, kSelectPathLayout);
+    ctrDirectory = ControlOf<DirectoryList>(*this, "ctrDirectory");
+    ctrDrive = ControlOf<DriveList>(*this, "ctrDrive");
+    lblHowManyFiles = ControlOf<QLabel>(*this, "lblHowManyFiles");
+    cmdCancel = ControlOf<QPushButton>(*this, "cmdCancel");
+    // OK is the default button (Enter) and, in keyPressEvent, the cancel button (Escape) too.
+    cmdOK = ControlOf<QPushButton>(*this, "cmdOK");
 
-    ctrDirectory = new DirectoryList(this);
-    ctrDirectory->setObjectName(QStringLiteral("ctrDirectory"));
     ctrDirectory->setAccessibleName(QStringLiteral("Folders"));
-    useListLook(ctrDirectory);
-    PlaceInTwips(*this, ctrDirectory, 192, 192, 2700, 1605);
-
-    ctrDrive = new DriveList(this);
-    ctrDrive->setObjectName(QStringLiteral("ctrDrive"));
     ctrDrive->setAccessibleName(QStringLiteral("Drives"));
-    useListLook(ctrDrive);
-    PlaceInTwips(*this, ctrDrive, 3072, 192, 2700, 315);
-
-    lblHowManyFiles = new QLabel(QStringLiteral("-"), this);
-    lblHowManyFiles->setObjectName(QStringLiteral("lblHowManyFiles"));
-    // No accessible name of its own: a screen reader reads the count, the label's text.
-    lblHowManyFiles->setFont(DesignFont(Weight::Regular));
-    lblHowManyFiles->setFocusPolicy(Qt::NoFocus);
+    // The count may take both lines of the label, and starts at its top line.
     lblHowManyFiles->setWordWrap(true);
     lblHowManyFiles->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PlaceInTwips(*this, lblHowManyFiles, 3072, 1056, 2700, 492);
-
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    PlaceInTwips(*this, cmdCancel, 1248, 2112, 1356, 396);
-
-    // OK is the default button (Enter) and, in keyPressEvent, the cancel button (Escape) too.
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    PlaceInTwips(*this, cmdOK, 3360, 2112, 1356, 396);
-
-    setTabOrder(ctrDrive, ctrDirectory);
-    setTabOrder(ctrDirectory, cmdCancel);
-    setTabOrder(cmdCancel, cmdOK);
-    ctrDrive->setFocus();
 }
 
 void frmSelectPath::keyPressEvent(QKeyEvent* event) {
@@ -124,10 +79,10 @@ void frmSelectPath::ShowDriveOf(const std::string& folder) {
 }
 
 void frmSelectPath::ShowCount(const std::string& text, CountLook look) {
-    const bool found = look == CountLook::Found;
+    const CountStyle style = CountStyleOf(look);
     lblHowManyFiles->setText(ToQString(text));
-    SetColour(lblHowManyFiles, QPalette::WindowText, found ? QColor(0, 128, 0) : QColor(255, 0, 0));
-    lblHowManyFiles->setFont(DesignFont(found ? Weight::Regular : Weight::Bold));
+    SetColour(lblHowManyFiles, QPalette::WindowText, ToQColor(style.text));
+    lblHowManyFiles->setFont(DesignFont(style.weight));
 }
 
 void frmSelectPath::ctrDirectory_Change() {

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/windows/code_page.h"
@@ -19,6 +20,39 @@ HFONT DesignFont(int dpiY, Weight weight) {
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
 }
+
+struct WindowClass {
+    const char* name;
+    DWORD style;
+    DWORD exStyle;
+};
+
+// The Win32 control that draws a control of the kind.
+WindowClass ClassOf(const ControlLayout& control) {
+    switch (control.kind) {
+        // Names are shown as they are: no "&" is read as a mnemonic.
+        case ControlKind::Label: {
+            const DWORD alignment = control.alignment == Alignment::Right ? SS_RIGHT : SS_LEFT;
+            return {"STATIC", SS_NOPREFIX | alignment, 0};
+        }
+        case ControlKind::TextBox: return {"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+        case ControlKind::MultiLineTextBox:
+            return {"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE};
+        case ControlKind::CheckBox: return {"BUTTON", BS_AUTOCHECKBOX, 0};
+        case ControlKind::CommandButton: {
+            const DWORD type = control.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+            return {"BUTTON", type, 0};
+        }
+        case ControlKind::DirectoryList:
+            return {"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER, 0};
+        case ControlKind::DriveList: return {"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0};
+    }
+    return {"STATIC", SS_NOPREFIX, 0};
+}
+
+// A drop-down list is created as high as it stands dropped down: its field and, below it, this
+// much of lines; the system makes the field as high as its font.
+constexpr int kDropDownTwips = 2400;
 
 }  // namespace
 
@@ -52,6 +86,48 @@ HWND Form::Create(HWND parent, const char* windowClass, const std::string& text,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font(weight)), FALSE);
     return control;
+}
+
+HWND Form::Create(HWND parent, const ControlLayout& control, int id) const {
+    const WindowClass windowClass = ClassOf(control);
+    Twips place = control.place;
+    if (control.kind == ControlKind::DriveList) place.height += kDropDownTwips;
+    HWND created = Create(parent, windowClass.name, std::string(control.text),
+                          windowClass.style | (control.takesFocus ? WS_TABSTOP : 0),
+                          windowClass.exStyle, place, id, control.weight);
+    if (control.kind == ControlKind::CheckBox && control.checked) {
+        SendMessageA(created, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    return created;
+}
+
+int IdOf(std::span<const ControlId> ids, std::string_view name) {
+    const auto found = std::ranges::find(ids, name, &ControlId::name);
+    return found == ids.end() ? 0 : found->id;
+}
+
+const ControlLayout* LayoutOf(const WindowLayout& window, std::span<const ControlId> ids, int id) {
+    const auto found = std::ranges::find(ids, id, &ControlId::id);
+    return found == ids.end() ? nullptr : FindControl(window, found->name);
+}
+
+HBRUSH ControlBrush(HDC dc, const ControlLayout& control, const WindowLayout& window,
+                    std::optional<Rgb> text) {
+    if (!text) text = control.textColour;
+    const COLORREF textColour = text ? ToColorRef(*text) : GetSysColor(COLOR_WINDOWTEXT);
+    if (control.background) {
+        SetTextColor(dc, textColour);
+        SetBkColor(dc, ToColorRef(*control.background));
+        return BrushOf(ToColorRef(*control.background));
+    }
+    if (control.kind == ControlKind::TextBox || control.kind == ControlKind::MultiLineTextBox) {
+        return nullptr;
+    }
+    // Labels and check boxes stand on the window's background.
+    SetTextColor(dc, textColour);
+    SetBkMode(dc, TRANSPARENT);
+    SetBkColor(dc, ToColorRef(window.background));
+    return BrushOf(ToColorRef(window.background));
 }
 
 HBRUSH BrushOf(COLORREF colour) {

@@ -1,21 +1,16 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/windows/win32.h"
+#include "rotation/window_layout.h"
 
-// What the two Win32 windows share: their layout in twips, their font and their colours.
+// What the two Win32 windows share: their layouts' twips in pixels, their font, and the Win32
+// control and colours of each control of a layout.
 namespace zorim::app::windows {
-
-enum class Weight { Regular, Bold };
-
-// A control's place in its window's inner area, in twips (1,440 to the inch).
-struct Twips {
-    int left;
-    int top;
-    int width;
-    int height;
-};
 
 // Twips to pixels at the screen's logical DPI, and the design font at that DPI.
 class Form {
@@ -33,17 +28,44 @@ public:
     // The outer rectangle of a window whose inner area stands at `inner`, in pixels.
     RECT OuterRect(const Twips& inner, DWORD style) const;
 
-    // Creates a child control at its place, in its font. Controls are created in their tab
-    // order, which is the order in which Tab moves the focus.
+    // Creates the control of the layout as its kind's Win32 control, at its place, in its font,
+    // with its text and check state. Controls are created in their tab order, which is the order
+    // in which Tab moves the focus.
+    HWND Create(HWND parent, const ControlLayout& control, int id) const;
+
+private:
     HWND Create(HWND parent, const char* windowClass, const std::string& text, DWORD style,
                 DWORD exStyle, const Twips& place, int id, Weight weight) const;
 
-private:
     int m_dpiX = 96;
     int m_dpiY = 96;
     HFONT m_regular = nullptr;
     HFONT m_bold = nullptr;
 };
+
+constexpr COLORREF ToColorRef(Rgb colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+// A control's name in its window's layout and its id in the Win32 window.
+struct ControlId {
+    std::string_view name;
+    int id;
+};
+
+// The id of the control of that name, or 0.
+int IdOf(std::span<const ControlId> ids, std::string_view name);
+
+// The layout of the control with that id, or null: a part of a control, such as the drop-down
+// list of a combo box, has an id of its own.
+const ControlLayout* LayoutOf(const WindowLayout& window, std::span<const ControlId> ids, int id);
+
+// Sets up a control's colours for its WM_CTLCOLOR* message from its layout, and returns the brush
+// of its background: its own colours where the layout gives a background; the window's
+// background, unfilled, under a label or check box; null for a text box without a background of
+// its own, which keeps the system's colours. `text`, where set, replaces the layout's text colour.
+HBRUSH ControlBrush(HDC dc, const ControlLayout& control, const WindowLayout& window,
+                    std::optional<Rgb> text = std::nullopt);
 
 // The solid brush of a colour, made once and kept for the run: the colour handlers hand them
 // back to the system at every paint.
@@ -61,7 +83,5 @@ void RegisterFormClass(const char* name, WNDPROC procedure, COLORREF background)
 // Runs Tab, Enter and Escape of the window that holds the message's target, as a dialog box
 // would; true when the message was used up so.
 bool IsFormKey(MSG& message);
-
-constexpr COLORREF kFormBackground = RGB(192, 192, 192);
 
 }  // namespace zorim::app::windows

@@ -12,15 +12,23 @@ constexpr UINT kTimerIntervalMs = 60'000;
 // Posted to run the events that waited for a message box.
 constexpr UINT kRunWaitingEvents = WM_APP + 1;
 
-constexpr const char* kCredit = "Zorim 1.0 - by the Zorim developers";
-
 // A fixed border, a minimise button and no maximise button.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-constexpr COLORREF kGreen = RGB(0, 128, 0);
-constexpr COLORREF kDarkRed = RGB(128, 0, 0);
-constexpr COLORREF kCaptionBackground = RGB(224, 224, 224);
-constexpr COLORREF kCaptionText = RGB(0, 0, 192);
+// Each control's id, by its name in the window's layout.
+constexpr ControlId kIds[] = {
+    {"cmdNow", cmdNow},
+    {"txtMinutes", txtMinutes},
+    {"chkChangeOnLoad", chkChangeOnLoad},
+    {"cmdSetPath", cmdSetPath},
+    {"chkRandom", chkRandom},
+    {"txtBitmapCaption", txtBitmapCaption},
+    {"Label1(0)", Label1_0},
+    {"Label1(1)", Label1_1},
+    {"lblNextChange", lblNextChange},
+    {"lblCurrentPath", lblCurrentPath},
+    {"Label2", Label2},
+};
 
 MainControl IdOf(CheckBox box) {
     return box == CheckBox::chkRandom ? chkRandom : chkChangeOnLoad;
@@ -34,11 +42,12 @@ frmMain::frmMain(platform::System& system, Ending ending)
       m_events(m_rotation, {.post = [this] { PostMessageA(m_hwnd, kRunWaitingEvents, 0, 0); },
                             .close = [this] { SendMessageA(m_hwnd, WM_CLOSE, 0, 0); },
                             .setPath = [this] { cmdSetPath_Click(); }}) {
-    RegisterFormClass(kClassName, &frmMain::Procedure, kFormBackground);
-    const RECT outer = m_form.OuterRect({1875, 4830, 6345, 2460}, kStyle);
-    m_hwnd = CreateWindowExA(0, kClassName, kDesignTitle, kStyle, outer.left, outer.top,
-                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), this);
+    const WindowLayout& layout = kMainWindowLayout;
+    RegisterFormClass(kClassName, &frmMain::Procedure, ToColorRef(layout.background));
+    const RECT outer = m_form.OuterRect(layout.inner, kStyle);
+    m_hwnd = CreateWindowExA(0, kClassName, std::string(layout.title).c_str(), kStyle, outer.left,
+                             outer.top, outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                             nullptr, GetModuleHandleA(nullptr), this);
     CreateControls();
     // The timer runs from the window's creation to the end of the run.
     SetTimer(m_hwnd, kTimerId, kTimerIntervalMs, nullptr);
@@ -53,32 +62,14 @@ frmMain::~frmMain() {
 }
 
 void frmMain::CreateControls() {
-    const auto create = [this](MainControl id, const char* windowClass, const std::string& text,
-                               DWORD style, DWORD exStyle, Twips place,
-                               Weight weight = Weight::Regular) {
-        return m_form.Create(m_hwnd, windowClass, text, style, exStyle, place, id, weight);
-    };
-    // Created in the tab order; the labels take no focus.
-    create(cmdNow, "BUTTON", "Change now!", BS_PUSHBUTTON | WS_TABSTOP, 0, {4800, 480, 1455, 375},
-           Weight::Bold);
-    create(txtMinutes, "EDIT", "10", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
-           {2208, 120, 492, 288});
-    create(chkChangeOnLoad, "BUTTON", "Change on load (program will close after 3 minutes)",
-           BS_AUTOCHECKBOX | WS_TABSTOP, 0, {96, 480, 4404, 252});
-    create(cmdSetPath, "BUTTON", "Set path...", BS_PUSHBUTTON | WS_TABSTOP, 0,
-           {4800, 990, 1455, 375}, Weight::Bold);
-    HWND random = create(chkRandom, "BUTTON", "Random change", BS_AUTOCHECKBOX | WS_TABSTOP, 0,
-                         {96, 768, 1812, 252});
-    SendMessageA(random, BM_SETCHECK, BST_CHECKED, 0);
-    create(txtBitmapCaption, "EDIT", kCaptionHelpText,
-           ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
-           {96, 1440, 6156, 780});
-    // Names are shown as they are: no "&" is read as a mnemonic.
-    create(Label1_0, "STATIC", "Change wallpaper every", SS_NOPREFIX, 0, {105, 135, 2115, 255});
-    create(Label1_1, "STATIC", "min.", SS_NOPREFIX, 0, {2784, 135, 1092, 252});
-    create(lblNextChange, "STATIC", "-", SS_NOPREFIX, 0, {3450, 135, 2775, 210});
-    create(lblCurrentPath, "STATIC", "-", SS_NOPREFIX, 0, {120, 1080, 4710, 255});
-    create(Label2, "STATIC", kCredit, SS_NOPREFIX | SS_RIGHT, 0, {1152, 2232, 5088, 252});
+    // Created in the layout's order, which is the tab order; the labels take no focus.
+    for (const ControlLayout& control : kMainWindowLayout.controls) {
+        m_form.Create(m_hwnd, control, IdOf(kIds, control.name));
+    }
+    // The handlers run when a value changes from what the controls show at first.
+    m_lastValue[0] = Value(CheckBox::chkRandom);
+    m_lastValue[1] = Value(CheckBox::chkChangeOnLoad);
+    m_lastMinutes = Text(TextBox::txtMinutes);
     SetFocus(Control(cmdNow));
 }
 
@@ -117,7 +108,8 @@ LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case kRunWaitingEvents: m_events.RunWaiting(); return 0;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
-            return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+            return OnControlColour(message, reinterpret_cast<HDC>(wParam),
+                                   reinterpret_cast<HWND>(lParam));
         case WM_CLOSE: OnClose(); return 0;
         // Logging off ends the program without closing its windows: the settings are written
         // as the close box would write them, once, with nobody there to answer a message box.
@@ -157,24 +149,13 @@ void frmMain::OnCommand(int id, int code) {
     }
 }
 
-LRESULT frmMain::OnControlColour(HDC dc, HWND control) {
-    const int id = GetDlgCtrlID(control);
-    if (id == txtBitmapCaption) {
-        SetTextColor(dc, kCaptionText);
-        SetBkColor(dc, kCaptionBackground);
-        return reinterpret_cast<LRESULT>(BrushOf(kCaptionBackground));
+LRESULT frmMain::OnControlColour(UINT message, HDC dc, HWND control) {
+    const ControlLayout* layout = LayoutOf(kMainWindowLayout, kIds, GetDlgCtrlID(control));
+    if (HBRUSH brush = layout ? ControlBrush(dc, *layout, kMainWindowLayout) : nullptr) {
+        return reinterpret_cast<LRESULT>(brush);
     }
-    if (id == txtMinutes)
-        return DefWindowProcA(m_hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-                              reinterpret_cast<LPARAM>(control));
-    // Labels and check boxes stand on the window's grey.
-    COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-    if (id == lblCurrentPath) text = kGreen;
-    if (id == Label2) text = kDarkRed;
-    SetTextColor(dc, text);
-    SetBkMode(dc, TRANSPARENT);
-    SetBkColor(dc, kFormBackground);
-    return reinterpret_cast<LRESULT>(BrushOf(kFormBackground));
+    return DefWindowProcA(m_hwnd, message, reinterpret_cast<WPARAM>(dc),
+                          reinterpret_cast<LPARAM>(control));
 }
 
 void frmMain::OnClose() {

@@ -66,7 +66,7 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void OnCommand(int id, int code);
-    LRESULT OnControlColour(HDC dc, HWND control);
+    LRESULT OnControlColour(UINT message, HDC dc, HWND control);
     void OnClose();
 
     void cmdSetPath_Click();
@@ -82,8 +82,8 @@ private:
     // A tick that comes while a message box is open (its loop delivers the timer) waits its
     // turn, as in the Qt window.
     EventOrder m_events;
-    int m_lastValue[2] = {1, 0};  // chkRandom, checked at design time; chkChangeOnLoad
-    std::string m_lastMinutes = "10";
+    int m_lastValue[2] = {};  // chkRandom, chkChangeOnLoad, as last seen
+    std::string m_lastMinutes;
     std::unique_ptr<frmSelectPath> m_selectPath;
 };
 

@@ -14,23 +14,22 @@ constexpr const char* kClassName = "ZorimSelectPath";
 // A fixed border, no minimise and no maximise button.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 
-constexpr COLORREF kListBackground = RGB(192, 192, 192);
-constexpr COLORREF kListText = RGB(0, 64, 0);
-constexpr COLORREF kFoundText = RGB(0, 128, 0);
-constexpr COLORREF kNoneFoundText = RGB(255, 0, 0);
-
-// The lines of the drop-down part of the drive list, below its field.
-constexpr int kDropDownTwips = 2400;
+// Each control's id, by its name in the window's layout.
+constexpr ControlId kIds[] = {
+    {"ctrDrive", ctrDrive}, {"ctrDirectory", ctrDirectory},       {"cmdCancel", cmdCancel},
+    {"cmdOK", cmdOK},       {"lblHowManyFiles", lblHowManyFiles},
+};
 
 }  // namespace
 
 frmSelectPath::frmSelectPath(frmMain& main) : m_main(main) {
-    RegisterFormClass(kClassName, &frmSelectPath::Procedure, kFormBackground);
-    const RECT outer = m_form.OuterRect({3165, 5400, 5910, 2655}, kStyle);
-    m_hwnd = CreateWindowExA(0, kClassName, "Please select the bitmap path:", kStyle, outer.left,
+    const WindowLayout& layout = kSelectPathLayout;
+    RegisterFormClass(kClassName, &frmSelectPath::Procedure, ToColorRef(layout.background));
+    const RECT outer = m_form.OuterRect(layout.inner, kStyle);
+    m_hwnd = CreateWindowExA(0, kClassName, std::string(layout.title).c_str(), kStyle, outer.left,
                              outer.top, outer.right - outer.left, outer.bottom - outer.top, nullptr,
                              nullptr, GetModuleHandleA(nullptr), this);
-    SendMessageA(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_form.Font(Weight::Bold)), FALSE);
+    SendMessageA(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_form.Font(layout.weight)), FALSE);
     // A fresh dialog shows the program's current folder, and its drive, until a path is set.
     m_path = pw::CurrentFolder();
     CreateControls();
@@ -43,22 +42,14 @@ frmSelectPath::~frmSelectPath() {
 }
 
 void frmSelectPath::CreateControls() {
-    // Created in the tab order, so that the drive list has the focus first.
-    HWND drives =
-        m_form.Create(m_hwnd, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0,
-                      {3072, 192, 2700, 315 + kDropDownTwips}, ctrDrive, Weight::Regular);
-    for (const std::string& drive : pw::LogicalDrives()) {
-        SendMessageA(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(drive.c_str()));
+    // Created in the layout's order, which is the tab order, so that the drive list has the focus
+    // first.
+    for (const ControlLayout& control : kSelectPathLayout.controls) {
+        m_form.Create(m_hwnd, control, IdOf(kIds, control.name));
     }
-    m_form.Create(m_hwnd, "LISTBOX", "",
-                  LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0,
-                  {192, 192, 2700, 1605}, ctrDirectory, Weight::Regular);
-    m_form.Create(m_hwnd, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0,
-                  {1248, 2112, 1356, 396}, cmdCancel, Weight::Bold);
-    m_form.Create(m_hwnd, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, {3360, 2112, 1356, 396},
-                  cmdOK, Weight::Bold);
-    m_form.Create(m_hwnd, "STATIC", "-", SS_NOPREFIX, 0, {3072, 1056, 2700, 492}, lblHowManyFiles,
-                  Weight::Regular);
+    for (const std::string& drive : pw::LogicalDrives()) {
+        SendMessageA(Control(ctrDrive), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(drive.c_str()));
+    }
 }
 
 void frmSelectPath::FillDirectoryList() {
@@ -127,9 +118,7 @@ void frmSelectPath::ShowCount(const std::string& text, CountLook look) {
     m_countLook = look;
     HWND label = Control(lblHowManyFiles);
     SendMessageA(label, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(
-                     m_form.Font(look == CountLook::NoneFound ? Weight::Bold : Weight::Regular)),
-                 FALSE);
+                 reinterpret_cast<WPARAM>(m_form.Font(CountStyleOf(look).weight)), FALSE);
     SetWindowTextUtf8(label, text);
     InvalidateRect(label, nullptr, TRUE);
 }
@@ -180,17 +169,14 @@ LRESULT frmSelectPath::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT frmSelectPath::OnControlColour(HDC dc, HWND control) {
-    if (GetDlgCtrlID(control) == lblHowManyFiles) {
-        COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-        if (m_countLook) text = *m_countLook == CountLook::Found ? kFoundText : kNoneFoundText;
-        SetTextColor(dc, text);
-        SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<LRESULT>(BrushOf(kFormBackground));
-    }
-    // The two lists, the drop-down part of the drive list included.
-    SetTextColor(dc, kListText);
-    SetBkColor(dc, kListBackground);
-    return reinterpret_cast<LRESULT>(BrushOf(kListBackground));
+    const WindowLayout& layout = kSelectPathLayout;
+    const ControlLayout* drawn = LayoutOf(layout, kIds, GetDlgCtrlID(control));
+    // The drop-down part of the drive list has an id of its own, and the drive list's colours.
+    if (!drawn) drawn = FindControl(layout, "ctrDrive");
+    // Until a count has set the count label's look, it is drawn as the layout says.
+    std::optional<Rgb> text;
+    if (drawn->name == "lblHowManyFiles" && m_countLook) text = CountStyleOf(*m_countLook).text;
+    return reinterpret_cast<LRESULT>(ControlBrush(dc, *drawn, layout, text));
 }
 
 void frmSelectPath::ctrDirectory_DoubleClick() {

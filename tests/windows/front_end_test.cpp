@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <span>
+#include <string_view>
 
 #include "app/windows/frmMain.h"
 #include "app/windows/frmSelectPath.h"
 #include "platform/windows/message_box.h"
 #include "platform/windows/windows_system.h"
+#include "rotation/window_layout.h"
 #include "support.h"
 
 namespace zorim::windows_test {
@@ -296,6 +300,216 @@ TEST_F(FrontEndTest, TickThatComesWhileAMessageBoxIsOpenWaitsForItsHandler) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
     EXPECT_EQ(Text(nextChange), "(automatic change disabled)");
+}
+
+// The Win32 windows against the layout that both front-ends are built from, control by control
+// through their ids: each is its kind's Win32 control, stands where its twips fall at the form's
+// DPI, shows its text in its weight and colours, and takes the focus, a check and Enter as the
+// table says; Tab goes in the table's order.
+
+// The controls' ids by their names in the layout, written out here, so that a control created
+// under another name's id is found out.
+const std::pair<std::string_view, int> kMainIds[] = {
+    {"cmdNow", aw::cmdNow},
+    {"txtMinutes", aw::txtMinutes},
+    {"chkChangeOnLoad", aw::chkChangeOnLoad},
+    {"cmdSetPath", aw::cmdSetPath},
+    {"chkRandom", aw::chkRandom},
+    {"txtBitmapCaption", aw::txtBitmapCaption},
+    {"Label1(0)", aw::Label1_0},
+    {"Label1(1)", aw::Label1_1},
+    {"lblNextChange", aw::lblNextChange},
+    {"lblCurrentPath", aw::lblCurrentPath},
+    {"Label2", aw::Label2},
+};
+const std::pair<std::string_view, int> kSelectPathIds[] = {
+    {"ctrDrive", aw::ctrDrive},
+    {"ctrDirectory", aw::ctrDirectory},
+    {"cmdCancel", aw::cmdCancel},
+    {"cmdOK", aw::cmdOK},
+    {"lblHowManyFiles", aw::lblHowManyFiles},
+};
+
+std::string Str(const RECT& rect) {
+    return std::to_string(rect.left) + ',' + std::to_string(rect.top) + ' ' +
+           std::to_string(rect.right) + ',' + std::to_string(rect.bottom);
+}
+
+// The form's own conversion of a place in twips to a rectangle in pixels.
+std::string InPixels(const aw::Form& form, const Twips& place) {
+    return Str(RECT{form.X(place.left), form.Y(place.top), form.X(place.left) + form.X(place.width),
+                    form.Y(place.top) + form.Y(place.height)});
+}
+
+// The control's rectangle in its window's inner area.
+RECT PlaceIn(HWND window, HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::string ClassName(HWND control) {
+    char name[64] = {};
+    GetClassNameA(control, name, sizeof name);
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+const char* ClassOfKind(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Label: return "static";
+        case ControlKind::TextBox:
+        case ControlKind::MultiLineTextBox: return "edit";
+        case ControlKind::CheckBox:
+        case ControlKind::CommandButton: return "button";
+        case ControlKind::DirectoryList: return "listbox";
+        case ControlKind::DriveList: return "combobox";
+    }
+    return "";
+}
+
+LONG FontWeight(HWND control) {
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+    return font.lfWeight;
+}
+
+COLORREF ColourOf(Rgb colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+// The colours in which the window has the control drawn: its answer to the control's
+// WM_CTLCOLOR* message.
+struct Drawn {
+    COLORREF text;
+    COLORREF fill;  // the colour of the brush handed back
+};
+Drawn DrawnColours(HWND window, HWND control, UINT message) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
+        window, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    LOGBRUSH fill{};
+    GetObjectA(brush, sizeof fill, &fill);
+    const Drawn drawn{GetTextColor(dc), fill.lbColor};
+    DeleteDC(dc);
+    return drawn;
+}
+
+void ExpectDrawnAsLaidOut(HWND window, HWND control, const ControlLayout& layout,
+                          const WindowLayout& windowLayout) {
+    UINT message = WM_CTLCOLORSTATIC;  // labels and check boxes
+    COLORREF fill = ColourOf(windowLayout.background);
+    switch (layout.kind) {
+        case ControlKind::CommandButton: return;  // buttons are drawn in the system's colours
+        case ControlKind::TextBox:
+        case ControlKind::MultiLineTextBox:
+            message = WM_CTLCOLOREDIT;
+            fill = GetSysColor(COLOR_WINDOW);
+            break;
+        case ControlKind::DirectoryList:
+        case ControlKind::DriveList: message = WM_CTLCOLORLISTBOX; break;
+        case ControlKind::Label:
+        case ControlKind::CheckBox: break;
+    }
+    const Drawn drawn = DrawnColours(window, control, message);
+    EXPECT_EQ(drawn.text,
+              layout.textColour ? ColourOf(*layout.textColour) : GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(drawn.fill, layout.background ? ColourOf(*layout.background) : fill);
+}
+
+void ExpectControlBuiltFrom(const aw::Form& form, HWND window, HWND control,
+                            const ControlLayout& layout, const WindowLayout& windowLayout) {
+    EXPECT_EQ(ClassName(control), ClassOfKind(layout.kind));
+    EXPECT_EQ(Str(PlaceIn(window, control)), InPixels(form, layout.place));
+    if (layout.kind != ControlKind::DirectoryList && layout.kind != ControlKind::DriveList) {
+        EXPECT_EQ(Text(control), layout.text);
+    }
+    EXPECT_EQ(FontWeight(control), layout.weight == Weight::Bold ? FW_BOLD : FW_NORMAL);
+    ExpectDrawnAsLaidOut(window, control, layout, windowLayout);
+
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE));
+    EXPECT_EQ((style & WS_TABSTOP) != 0, layout.takesFocus);
+    switch (layout.kind) {
+        case ControlKind::TextBox:
+        case ControlKind::MultiLineTextBox:
+            EXPECT_EQ((style & ES_MULTILINE) != 0, layout.kind == ControlKind::MultiLineTextBox);
+            break;
+        case ControlKind::CheckBox:
+            EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_AUTOCHECKBOX));
+            EXPECT_EQ(SendMessageA(control, BM_GETCHECK, 0, 0),
+                      layout.checked ? BST_CHECKED : BST_UNCHECKED);
+            break;
+        case ControlKind::CommandButton:
+            EXPECT_EQ(style & BS_TYPEMASK,
+                      static_cast<DWORD>(layout.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+            break;
+        case ControlKind::Label:
+            EXPECT_EQ((style & SS_TYPEMASK) == SS_RIGHT, layout.alignment == Alignment::Right);
+            break;
+        case ControlKind::DirectoryList:
+        case ControlKind::DriveList: break;
+    }
+}
+
+// The ids of the controls that Tab visits from the first, up to the first again.
+std::vector<int> TabOrder(HWND window, std::size_t steps) {
+    std::vector<int> visited;
+    for (HWND at = GetNextDlgTabItem(window, nullptr, FALSE); at && visited.size() < steps;
+         at = GetNextDlgTabItem(window, at, FALSE)) {
+        visited.push_back(GetDlgCtrlID(at));
+    }
+    return visited;
+}
+
+void ExpectBuiltFrom(HWND window, const WindowLayout& layout,
+                     std::span<const std::pair<std::string_view, int>> ids) {
+    const aw::Form form;
+    EXPECT_EQ(Text(window), layout.title);
+    RECT inner{};
+    GetClientRect(window, &inner);
+    MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&inner), 2);
+    EXPECT_EQ(Str(inner), InPixels(form, layout.inner));
+    LOGBRUSH background{};
+    GetObjectA(reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)),
+               sizeof background, &background);
+    EXPECT_EQ(background.lbColor, ColourOf(layout.background));
+
+    std::vector<int> tabOrder;
+    for (const ControlLayout& control : layout.controls) {
+        SCOPED_TRACE(std::string(control.name));
+        const auto id =
+            std::ranges::find(ids, control.name, &std::pair<std::string_view, int>::first);
+        ASSERT_NE(id, ids.end());
+        HWND created = GetDlgItem(window, id->second);
+        ASSERT_NE(created, nullptr);
+        ExpectControlBuiltFrom(form, window, created, control, layout);
+        if (control.takesFocus) tabOrder.push_back(id->second);
+    }
+    ASSERT_FALSE(tabOrder.empty());
+    tabOrder.push_back(tabOrder.front());
+    EXPECT_EQ(TabOrder(window, tabOrder.size()), tabOrder);
+}
+
+TEST_F(FrontEndTest, MainWindowIsBuiltFromItsLayout) {
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    ExpectBuiltFrom(window.hwnd(), kMainWindowLayout, kMainIds);
+}
+
+TEST_F(FrontEndTest, FolderDialogIsBuiltFromItsLayoutWithBothLooksOfItsCount) {
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    frmSelectPath dialog(window);
+    ExpectBuiltFrom(dialog.hwnd(), kSelectPathLayout, kSelectPathIds);
+
+    HWND count = dialog.Control(aw::lblHowManyFiles);
+    for (const CountLook look : {CountLook::NoneFound, CountLook::Found}) {
+        dialog.ShowCount("counted", look);
+        const CountStyle style = CountStyleOf(look);
+        EXPECT_EQ(DrawnColours(dialog.hwnd(), count, WM_CTLCOLORSTATIC).text, ColourOf(style.text));
+        EXPECT_EQ(FontWeight(count), style.weight == Weight::Bold ? FW_BOLD : FW_NORMAL);
+    }
 }
 
 }  // namespace
