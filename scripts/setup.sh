@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zorim need, when any is missing.
-# Usage: scripts/setup.sh [build|package|desktops|windows|test|bench]   (each includes build;
+# Usage: scripts/setup.sh [build|dev|package|desktops|windows|test|bench]   (each includes build;
 # test and bench include all the others)
 set -euo pipefail
 
@@ -11,10 +11,12 @@ build_packages=(
     libgdk-pixbuf-2.0-dev libdeflate-dev
     xvfb xauth fonts-dejavu-core
 )
+# The unit tests (ctest --preset unit): GoogleTest, and the locales the tests of letter case also
+# run under.
+dev_packages=(libgtest-dev locales)
 test_packages=(
-    libgtest-dev
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
-    x11-apps x11-utils imagemagick locales
+    x11-apps x11-utils imagemagick
     clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
@@ -34,15 +36,16 @@ windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
     build) ;;
+    dev) wanted+=("${dev_packages[@]}") ;;
     package) wanted+=("${package_packages[@]}") ;;
     desktops) wanted+=("${desktops_packages[@]}") ;;
     windows) wanted+=("${windows_packages[@]}") ;;
     test | bench)
-        wanted+=("${package_packages[@]}" "${test_packages[@]}" "${desktops_packages[@]}"
-            "${windows_packages[@]}")
+        wanted+=("${dev_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
+            "${desktops_packages[@]}" "${windows_packages[@]}")
         [[ $1 == test ]] || wanted+=("${bench_packages[@]}")
         ;;
-    *) echo "usage: $0 [build|package|desktops|windows|test|bench]" >&2; exit 2 ;;
+    *) echo "usage: $0 [build|dev|package|desktops|windows|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -58,7 +61,8 @@ if ((${#missing[@]} > 0)); then
         "apt-get install -y -q --no-install-recommends ${missing[*]}")
 fi
 # The tests of letter case also run under a Turkish locale, which a fresh system does not have.
-if [[ "${1:-build}" =~ ^(test|bench)$ ]] && ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
+if [[ "${1:-build}" =~ ^(dev|test|bench)$ ]] &&
+    ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
     root_commands+=("localedef -i tr_TR -c -f UTF-8 tr_TR.UTF-8")
 fi
 # sway refuses to run as root: its test runs it as this unprivileged user, with no home and no

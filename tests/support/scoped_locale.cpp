@@ -18,7 +18,7 @@ void UnderEachLocale::SetUp() {
     m_locale.emplace(GetParam());
     if (!m_locale->installed()) {
         GTEST_SKIP() << "the locale " << GetParam()
-                     << " is not installed; scripts/setup.sh test generates it";
+                     << " is not installed; scripts/setup.sh dev generates it";
     }
 }
 
