@@ -36,9 +36,7 @@ frmMain::frmMain(platform::System& system, Ending ending)
                             .setPath = [this] { cmdSetPath_Click(); }}) {
     RegisterFormClass(kClassName, &frmMain::Procedure, kFormBackground);
     const RECT outer = m_form.OuterRect({1875, 4830, 6345, 2460}, kStyle);
-    m_hwnd = CreateWindowExA(0, kClassName, kDesignTitle, kStyle, outer.left, outer.top,
-                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), this);
+    CreateTopLevel(kClassName, kDesignTitle, kStyle, outer);
     CreateControls();
     // The timer runs from the window's creation to the end of the run.
     SetTimer(m_hwnd, kTimerId, kTimerIntervalMs, nullptr);
@@ -96,18 +94,6 @@ frmSelectPath* frmMain::selectPathDialog() const {
     return m_selectPath && m_selectPath->loaded() ? m_selectPath.get() : nullptr;
 }
 
-LRESULT CALLBACK frmMain::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<frmMain*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hwnd = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<frmMain*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    return self ? self->Handle(message, wParam, lParam)
-                : DefWindowProcA(window, message, wParam, lParam);
-}
-
 LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
@@ -127,10 +113,6 @@ LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             KillTimer(m_hwnd, kTimerId);
             if (m_ending == Ending::QuitMessageLoop) PostQuitMessage(0);
-            return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
-            m_hwnd = nullptr;
             return 0;
         default: return DefWindowProcA(m_hwnd, message, wParam, lParam);
     }

@@ -27,9 +27,7 @@ constexpr int kDropDownTwips = 2400;
 frmSelectPath::frmSelectPath(frmMain& main) : m_main(main) {
     RegisterFormClass(kClassName, &frmSelectPath::Procedure, kFormBackground);
     const RECT outer = m_form.OuterRect({3165, 5400, 5910, 2655}, kStyle);
-    m_hwnd = CreateWindowExA(0, kClassName, "Please select the bitmap path:", kStyle, outer.left,
-                             outer.top, outer.right - outer.left, outer.bottom - outer.top, nullptr,
-                             nullptr, GetModuleHandleA(nullptr), this);
+    CreateTopLevel(kClassName, "Please select the bitmap path:", kStyle, outer);
     SendMessageA(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_form.Font(Weight::Bold)), FALSE);
     // A fresh dialog shows the program's current folder, and its drive, until a path is set.
     m_path = pw::CurrentFolder();
@@ -135,18 +133,6 @@ void frmSelectPath::ShowCount(const std::string& text, CountLook look) {
     InvalidateRect(label, nullptr, TRUE);
 }
 
-LRESULT CALLBACK frmSelectPath::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<frmSelectPath*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hwnd = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<frmSelectPath*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    return self ? self->Handle(message, wParam, lParam)
-                : DefWindowProcA(window, message, wParam, lParam);
-}
-
 LRESULT frmSelectPath::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
@@ -172,10 +158,6 @@ LRESULT frmSelectPath::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         // Closing the window changes nothing, as Cancel.
         case WM_CLOSE: Unload(); return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
-            m_hwnd = nullptr;
-            return 0;
         default: return DefWindowProcA(m_hwnd, message, wParam, lParam);
     }
 }
