@@ -7,7 +7,7 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libglib2.0-dev libxcb1-dev libxcb-image0-dev libxcb-util-dev
+    libglib2.0-dev libxcb1-dev
     libgdk-pixbuf-2.0-dev libdeflate-dev
     xvfb xauth fonts-dejavu-core
 )

@@ -44,10 +44,8 @@ frmMain::frmMain(platform::System& system, Ending ending)
                             .setPath = [this] { cmdSetPath_Click(); }}) {
     const WindowLayout& layout = kMainWindowLayout;
     RegisterFormClass(kClassName, &frmMain::Procedure, ToColorRef(layout.background));
-    const RECT outer = m_form.OuterRect(layout.inner, kStyle);
-    m_hwnd = CreateWindowExA(0, kClassName, std::string(layout.title).c_str(), kStyle, outer.left,
-                             outer.top, outer.right - outer.left, outer.bottom - outer.top, nullptr,
-                             nullptr, GetModuleHandleA(nullptr), this);
+    CreateTopLevel(kClassName, std::string(layout.title).c_str(), kStyle,
+                   m_form.OuterRect(layout.inner, kStyle));
     CreateControls();
     // The timer runs from the window's creation to the end of the run.
     SetTimer(m_hwnd, kTimerId, kTimerIntervalMs, nullptr);
@@ -87,18 +85,6 @@ frmSelectPath* frmMain::selectPathDialog() const {
     return m_selectPath && m_selectPath->loaded() ? m_selectPath.get() : nullptr;
 }
 
-LRESULT CALLBACK frmMain::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<frmMain*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hwnd = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<frmMain*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    return self ? self->Handle(message, wParam, lParam)
-                : DefWindowProcA(window, message, wParam, lParam);
-}
-
 LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
@@ -119,10 +105,6 @@ LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             KillTimer(m_hwnd, kTimerId);
             if (m_ending == Ending::QuitMessageLoop) PostQuitMessage(0);
-            return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
-            m_hwnd = nullptr;
             return 0;
         default: return DefWindowProcA(m_hwnd, message, wParam, lParam);
     }

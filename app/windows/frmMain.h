@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/windows/form.h"
+#include "app/windows/window.h"
 #include "rotation/event_order.h"
 #include "rotation/rotation.h"
 
@@ -31,7 +32,7 @@ enum class Ending { QuitMessageLoop, KeepMessageLoop };
 
 // The main window, in Win32: it lays out its controls and forwards their events to the rotation
 // logic, which writes back through MainView, as the Qt window does.
-class frmMain : public MainView {
+class frmMain : public MainView, public Window {
 public:
     explicit frmMain(platform::System& system, Ending ending = Ending::QuitMessageLoop);
     ~frmMain() override;
@@ -42,7 +43,6 @@ public:
     void Form_Load();
     void Show(int how = SW_SHOWNORMAL);
 
-    HWND hwnd() const { return m_hwnd; }
     HWND Control(MainControl id) const { return GetDlgItem(m_hwnd, id); }
     const Rotation& rotation() const { return m_rotation; }
     Rotation& rotation() { return m_rotation; }
@@ -62,8 +62,7 @@ public:
     void MsgBox(const std::string& text) override;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
     void OnCommand(int id, int code);
     LRESULT OnControlColour(UINT message, HDC dc, HWND control);
@@ -77,7 +76,6 @@ private:
 
     Form m_form;
     Ending m_ending;
-    HWND m_hwnd = nullptr;
     Rotation m_rotation;
     // A tick that comes while a message box is open (its loop delivers the timer) waits its
     // turn, as in the Qt window.

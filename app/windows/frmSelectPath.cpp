@@ -25,10 +25,8 @@ constexpr ControlId kIds[] = {
 frmSelectPath::frmSelectPath(frmMain& main) : m_main(main) {
     const WindowLayout& layout = kSelectPathLayout;
     RegisterFormClass(kClassName, &frmSelectPath::Procedure, ToColorRef(layout.background));
-    const RECT outer = m_form.OuterRect(layout.inner, kStyle);
-    m_hwnd = CreateWindowExA(0, kClassName, std::string(layout.title).c_str(), kStyle, outer.left,
-                             outer.top, outer.right - outer.left, outer.bottom - outer.top, nullptr,
-                             nullptr, GetModuleHandleA(nullptr), this);
+    CreateTopLevel(kClassName, std::string(layout.title).c_str(), kStyle,
+                   m_form.OuterRect(layout.inner, kStyle));
     SendMessageA(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_form.Font(layout.weight)), FALSE);
     // A fresh dialog shows the program's current folder, and its drive, until a path is set.
     m_path = pw::CurrentFolder();
@@ -123,18 +121,6 @@ void frmSelectPath::ShowCount(const std::string& text, CountLook look) {
     InvalidateRect(label, nullptr, TRUE);
 }
 
-LRESULT CALLBACK frmSelectPath::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<frmSelectPath*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hwnd = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<frmSelectPath*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    return self ? self->Handle(message, wParam, lParam)
-                : DefWindowProcA(window, message, wParam, lParam);
-}
-
 LRESULT frmSelectPath::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
@@ -160,10 +146,6 @@ LRESULT frmSelectPath::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         // Closing the window changes nothing, as Cancel.
         case WM_CLOSE: Unload(); return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
-            m_hwnd = nullptr;
-            return 0;
         default: return DefWindowProcA(m_hwnd, message, wParam, lParam);
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/windows/form.h"
+#include "app/windows/window.h"
 #include "rotation/main_view.h"
 
 namespace zorim::app::windows {
@@ -25,14 +26,13 @@ enum SelectPathControl : int {
 // list of the drives side by side, and the number of bitmaps in the folder shown. The window
 // draws and forwards its events; the rotation logic decides what a folder opened, a drive picked
 // and OK do, and counts. Modeless: the main window and its timer go on while it is open.
-class frmSelectPath : public SelectPathView {
+class frmSelectPath : public SelectPathView, public Window {
 public:
     explicit frmSelectPath(frmMain& main);
     ~frmSelectPath() override;
     frmSelectPath(const frmSelectPath&) = delete;
     frmSelectPath& operator=(const frmSelectPath&) = delete;
 
-    HWND hwnd() const { return m_hwnd; }
     HWND Control(SelectPathControl id) const { return GetDlgItem(m_hwnd, id); }
     // False once OK, Cancel or closing the window has unloaded it.
     bool loaded() const { return m_hwnd != nullptr; }
@@ -49,8 +49,7 @@ public:
     void ShowCount(const std::string& text, CountLook look) override;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
     void FillDirectoryList();
     LRESULT OnControlColour(HDC dc, HWND control);
@@ -61,7 +60,6 @@ private:
 
     frmMain& m_main;
     Form m_form;
-    HWND m_hwnd = nullptr;
     std::string m_path;
     std::vector<std::string> m_entries;  // the folder of each line of the directory list
     std::optional<CountLook> m_countLook;

@@ -5,6 +5,7 @@
 
 #include <QSize>
 
+#include "c_owner.h"
 #include "image_loader.h"
 
 namespace zorim::platform {
@@ -16,16 +17,15 @@ namespace {
 QSize LargestScreen(const Environment& environment) {
     const std::string display = environment.Get("DISPLAY");
     if (display.empty()) return {};
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const XcbConnectionOwner connection(xcb_connect(display.c_str(), nullptr));
     QSize largest;
-    if (xcb_connection_has_error(connection) == 0) {
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem != 0;
+    if (xcb_connection_has_error(connection.get()) == 0) {
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection.get())); it.rem != 0;
              xcb_screen_next(&it)) {
             largest =
                 largest.expandedTo(QSize(it.data->width_in_pixels, it.data->height_in_pixels));
         }
     }
-    xcb_disconnect(connection);
     return largest;
 }
 

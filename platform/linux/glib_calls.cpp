@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "c_owner.h"
+
 namespace zorim::platform {
 
 namespace {
@@ -10,22 +12,19 @@ namespace {
 class ThreadContext {
 public:
     ThreadContext() : m_context(g_main_context_new()) {
-        g_main_context_push_thread_default(m_context);
+        g_main_context_push_thread_default(m_context.get());
     }
-    ~ThreadContext() {
-        g_main_context_pop_thread_default(m_context);
-        g_main_context_unref(m_context);
-    }
+    ~ThreadContext() { g_main_context_pop_thread_default(m_context.get()); }
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
 
     void DispatchPending() {
-        while (g_main_context_iteration(m_context, FALSE)) {
+        while (g_main_context_iteration(m_context.get(), FALSE)) {
         }
     }
 
 private:
-    GMainContext* m_context;
+    COwner<GMainContext, g_main_context_unref> m_context;
 };
 
 ThreadContext& ContextOfThisThread() {

@@ -7,23 +7,25 @@
 #include <cstring>
 
 #include "bitmap_image.h"
+#include "c_owner.h"
 #include "platform/files.h"
 
 namespace zorim::platform {
 
 namespace {
 
+// The list of formats owns its links, not the formats in them.
+using FormatListOwner = COwner<GSList, g_slist_free>;
+
 bool AskLoaderForBmp() {
-    GSList* formats = gdk_pixbuf_get_formats();
+    const FormatListOwner formats(gdk_pixbuf_get_formats());
     bool found = false;
-    for (GSList* item = formats; item != nullptr && !found; item = item->next) {
+    for (GSList* item = formats.get(); item != nullptr && !found; item = item->next) {
         auto* format = static_cast<GdkPixbufFormat*>(item->data);
-        gchar* name = gdk_pixbuf_format_get_name(format);
-        found = name != nullptr && std::strcmp(name, "bmp") == 0 &&
-                !gdk_pixbuf_format_is_disabled(format);
-        g_free(name);
+        const GTextOwner name(gdk_pixbuf_format_get_name(format));
+        found =
+            name && std::strcmp(name.get(), "bmp") == 0 && !gdk_pixbuf_format_is_disabled(format);
     }
-    g_slist_free(formats);
     return found;
 }
 
@@ -62,15 +64,15 @@ bool ImageLoaderTakesBitmap(const std::string& path) {
     const ssize_t size = ::pread(file.fd(), head, sizeof head, 0);
     if (size <= 0) return false;
 
+    // Made before the loader, so that it outlives the loader's handler, which writes into it.
+    HeaderSize found;
     // The BMP module itself reads the header, as it will for the desktop: asking gdk-pixbuf to
     // guess the file's type first would cost more than the rest of the set.
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", nullptr);
-    if (loader == nullptr) return false;
-    HeaderSize found;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &found);
-    gdk_pixbuf_loader_write(loader, head, static_cast<gsize>(size), nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
+    const GObjectOwner<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("bmp", nullptr));
+    if (!loader) return false;
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &found);
+    gdk_pixbuf_loader_write(loader.get(), head, static_cast<gsize>(size), nullptr);
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
     // A bitmap larger than the program itself takes would cost the desktop as much.
     return found.width > 0 && found.height > 0 &&
            std::int64_t{found.width} * found.height <= kMaxBitmapPixels;

@@ -7,8 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "c_owner.h"
 
 namespace zorim::platform {
 
@@ -86,11 +87,7 @@ bool WriteChunk(int fd, const char (&type)[5], const std::uint8_t* data, std::si
            WriteAll(fd, tail.data(), tail.size());
 }
 
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* compressor) const {
-        libdeflate_free_compressor(compressor);
-    }
-};
+using CompressorOwner = COwner<libdeflate_compressor, libdeflate_free_compressor>;
 
 }  // namespace
 
@@ -101,8 +98,7 @@ bool WritePng(int fd, const QImage& picture) {
                            : picture.convertToFormat(QImage::Format_RGB32);
     std::vector<std::uint8_t> rows = FilteredRows(rgb);
 
-    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(kCompressionLevel));
+    const CompressorOwner compressor(libdeflate_alloc_compressor(kCompressionLevel));
     if (!compressor) return false;
     std::vector<std::uint8_t> data(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
     const std::size_t compressed = libdeflate_zlib_compress(compressor.get(), rows.data(),

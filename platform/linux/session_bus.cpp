@@ -6,16 +6,11 @@ namespace zorim::platform {
 
 SessionBus::SessionBus(const Environment& environment) : m_environment(environment) {}
 
-SessionBus::~SessionBus() {
-    if (m_connection != nullptr) g_object_unref(m_connection);
-}
-
 GDBusConnection* SessionBus::Connection() {
-    if (m_connection != nullptr && !g_dbus_connection_is_closed(m_connection)) return m_connection;
-    if (m_connection != nullptr) {
-        g_object_unref(m_connection);
-        m_connection = nullptr;
+    if (m_connection && !g_dbus_connection_is_closed(m_connection.get())) {
+        return m_connection.get();
     }
+    m_connection.reset();
     std::string address = m_environment.Get("DBUS_SESSION_BUS_ADDRESS");
     if (address.empty()) {
         const std::string runtime = m_environment.Get("XDG_RUNTIME_DIR");
@@ -24,25 +19,23 @@ GDBusConnection* SessionBus::Connection() {
             m_problem = "no session bus was found (DBUS_SESSION_BUS_ADDRESS is not set)";
             return nullptr;
         }
-        gchar* escaped = g_dbus_address_escape_value((runtime + "/bus").c_str());
-        address = std::string("unix:path=") + escaped;
-        g_free(escaped);
+        const GTextOwner escaped(g_dbus_address_escape_value((runtime + "/bus").c_str()));
+        address = std::string("unix:path=") + escaped.get();
     }
-    GError* error = nullptr;
-    m_connection = g_dbus_connection_new_for_address_sync(
+    GErrorOwner error;
+    m_connection.reset(g_dbus_connection_new_for_address_sync(
         address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (m_connection == nullptr) {
+        nullptr, nullptr, error.out()));
+    if (!m_connection) {
         m_problem = std::string("the session bus could not be reached: ") +
-                    (error != nullptr ? error->message : "unknown error");
-        g_clear_error(&error);
+                    (error ? error->message : "unknown error");
         return nullptr;
     }
     // A broken connection must not end the program: it is opened again at the next call.
-    g_dbus_connection_set_exit_on_close(m_connection, FALSE);
-    return m_connection;
+    g_dbus_connection_set_exit_on_close(m_connection.get(), FALSE);
+    return m_connection.get();
 }
 
 GVariant* SessionBus::Call(const char* service, const char* object, const char* interface,
@@ -51,29 +44,27 @@ GVariant* SessionBus::Call(const char* service, const char* object, const char* 
     m_remoteError.clear();
     GDBusConnection* connection = Connection();
     if (connection == nullptr) {
-        if (arguments != nullptr) g_variant_unref(g_variant_ref_sink(arguments));
+        // The call would have taken the floating arguments over; unsent, they are dropped here.
+        const GVariantOwner unsent(arguments != nullptr ? g_variant_ref_sink(arguments) : nullptr);
         return nullptr;
     }
-    GError* error = nullptr;
-    GVariant* reply =
-        g_dbus_connection_call_sync(connection, service, object, interface, method, arguments,
-                                    replyType, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
+    GErrorOwner error;
+    GVariant* reply = g_dbus_connection_call_sync(connection, service, object, interface, method,
+                                                  arguments, replyType, G_DBUS_CALL_FLAGS_NONE,
+                                                  kTimeoutMs, nullptr, error.out());
     if (reply == nullptr) {
-        if (gchar* remote = error != nullptr ? g_dbus_error_get_remote_error(error) : nullptr) {
-            m_remoteError = remote;
-            g_free(remote);
-        }
-        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+        const GTextOwner remote(error ? g_dbus_error_get_remote_error(error.get()) : nullptr);
+        if (remote) m_remoteError = remote.get();
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
             m_problem = std::string(service) + " did not answer within " +
                         std::to_string(kTimeoutMs / 1000) + " s";
-        } else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-                   g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+        } else if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                   g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
             m_problem = std::string(service) + " is not running on the session bus";
         } else {
             m_problem = std::string(service) + " refused the call " + method + ": " +
-                        (error != nullptr ? error->message : "unknown error");
+                        (error ? error->message : "unknown error");
         }
-        g_clear_error(&error);
     }
     return reply;
 }

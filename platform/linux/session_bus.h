@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "c_owner.h"
 #include "platform/wallpaper.h"
 
 namespace zorim::platform {
@@ -18,7 +19,6 @@ public:
     static constexpr int kTimeoutMs = 5000;
 
     explicit SessionBus(const Environment& environment);
-    ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
@@ -36,7 +36,7 @@ private:
     GDBusConnection* Connection();
 
     Environment m_environment;
-    GDBusConnection* m_connection = nullptr;
+    GObjectOwner<GDBusConnection> m_connection;
     std::string m_problem;
     std::string m_remoteError;
 };

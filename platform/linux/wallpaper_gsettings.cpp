@@ -9,12 +9,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "c_owner.h"
 #include "desktop_picture.h"
 #include "glib_calls.h"
 
 namespace zorim::platform {
 
 namespace {
+
+using SchemaSourceOwner = COwner<GSettingsSchemaSource, g_settings_schema_source_unref>;
+using SchemaOwner = COwner<GSettingsSchema, g_settings_schema_unref>;
+using SchemaKeyOwner = COwner<GSettingsSchemaKey, g_settings_schema_key_unref>;
 
 // Splits a colon-separated list of folders, dropping empty entries.
 std::vector<std::string> SplitList(const std::string& text) {
@@ -47,44 +52,43 @@ std::vector<std::string> SchemaFolders(const Environment& environment) {
 
 // A chain of schema sources over the folders, the first folder searched first; null when no
 // folder holds compiled schemas.
-GSettingsSchemaSource* NewSchemaSource(const Environment& environment) {
+SchemaSourceOwner NewSchemaSource(const Environment& environment) {
     const std::vector<std::string> folders = SchemaFolders(environment);
-    GSettingsSchemaSource* source = nullptr;
+    SchemaSourceOwner source;
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         std::error_code error;
         if (!std::filesystem::exists(*folder + "/gschemas.compiled", error)) continue;
-        GSettingsSchemaSource* next =
-            g_settings_schema_source_new_from_directory(folder->c_str(), source, TRUE, nullptr);
-        if (next == nullptr) continue;
-        if (source != nullptr) g_settings_schema_source_unref(source);
-        source = next;
+        // The new source holds its own reference to the one it falls back on.
+        GSettingsSchemaSource* next = g_settings_schema_source_new_from_directory(
+            folder->c_str(), source.get(), TRUE, nullptr);
+        if (next != nullptr) source.reset(next);
     }
     return source;
 }
 
+// The schema of that id, or null where no schema folder holds it.
+SchemaOwner LookUpSchema(const Environment& environment, const std::string& id) {
+    const SchemaSourceOwner source = NewSchemaSource(environment);
+    if (!source) return {};
+    return SchemaOwner(g_settings_schema_source_lookup(source.get(), id.c_str(), TRUE));
+}
+
 bool HasStringKey(GSettingsSchema* schema, const char* name) {
     if (!g_settings_schema_has_key(schema, name)) return false;
-    GSettingsSchemaKey* key = g_settings_schema_get_key(schema, name);
-    const bool isString =
-        g_variant_type_equal(g_settings_schema_key_get_value_type(key), G_VARIANT_TYPE_STRING);
-    g_settings_schema_key_unref(key);
-    return isString;
+    const SchemaKeyOwner key(g_settings_schema_get_key(schema, name));
+    return g_variant_type_equal(g_settings_schema_key_get_value_type(key.get()),
+                                G_VARIANT_TYPE_STRING);
 }
 
 bool InRange(GSettingsSchema* schema, const char* name, const char* value) {
-    GSettingsSchemaKey* key = g_settings_schema_get_key(schema, name);
-    GVariant* variant = g_variant_ref_sink(g_variant_new_string(value));
-    const bool inRange = g_settings_schema_key_range_check(key, variant);
-    g_variant_unref(variant);
-    g_settings_schema_key_unref(key);
-    return inRange;
+    const SchemaKeyOwner key(g_settings_schema_get_key(schema, name));
+    const GVariantOwner variant(g_variant_ref_sink(g_variant_new_string(value)));
+    return g_settings_schema_key_range_check(key.get(), variant.get());
 }
 
 std::string GetString(GSettings* settings, const char* key) {
-    gchar* value = g_settings_get_string(settings, key);
-    std::string text = value != nullptr ? value : "";
-    g_free(value);
-    return text;
+    const GTextOwner value(g_settings_get_string(settings, key));
+    return value ? value.get() : "";
 }
 
 }  // namespace
@@ -99,9 +103,10 @@ struct GSettingsWallpaper::State {
     bool hasOptions = false;
     std::string problem;  // why every wallpaper is refused; empty when the settings are usable
     std::string keyfile;  // the keyfile backend's file, or empty for the session's backend
-    GSettingsSchema* schema = nullptr;
-    GSettingsBackend* backend = nullptr;
-    GSettings* settings = nullptr;
+    // Freed in the reverse order: the settings before the backend and schema they were made of.
+    SchemaOwner schema;
+    GObjectOwner<GSettingsBackend> backend;
+    GObjectOwner<GSettings> settings;
 };
 
 GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
@@ -115,22 +120,18 @@ GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
 
     // A schema or key that is missing would abort the process inside GIO, so each is looked up
     // before the settings are opened, and a missing one turns into refusals.
-    GSettingsSchemaSource* source = NewSchemaSource(environment);
-    GSettingsSchema* schema =
-        source != nullptr ? g_settings_schema_source_lookup(source, state.schemaId.c_str(), TRUE)
-                          : nullptr;
-    if (source != nullptr) g_settings_schema_source_unref(source);
-    if (schema == nullptr) {
+    SchemaOwner found = LookUpSchema(environment, state.schemaId);
+    if (!found) {
         state.problem = "the settings schema " + state.schemaId + " is not installed";
         return;
     }
-    if (!HasStringKey(schema, mainKey)) {
+    if (!HasStringKey(found.get(), mainKey)) {
         state.problem =
             "the settings schema " + state.schemaId + " has no text key " + std::string(mainKey);
-        g_settings_schema_unref(schema);
         return;
     }
-    state.schema = schema;
+    state.schema = std::move(found);
+    GSettingsSchema* schema = state.schema.get();
     state.keys.push_back(mainKey);
     // With a dark style the desktop shows the dark key's picture: it changes too, or the
     // wallpaper would not change at all for the user.
@@ -148,8 +149,8 @@ GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
     } else {
         // GIO falls back to settings kept in memory when no real backend is installed: a
         // wallpaper written there would read back fine and never reach the desktop.
-        state.backend = G_SETTINGS_BACKEND(g_object_ref(g_settings_backend_get_default()));
-        const char* type = G_OBJECT_TYPE_NAME(state.backend);
+        state.backend.reset(G_SETTINGS_BACKEND(g_object_ref(g_settings_backend_get_default())));
+        const char* type = G_OBJECT_TYPE_NAME(state.backend.get());
         if (std::strcmp(type, "GMemorySettingsBackend") == 0 ||
             std::strcmp(type, "GNullSettingsBackend") == 0) {
             state.problem =
@@ -158,11 +159,7 @@ GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
     }
 }
 
-GSettingsWallpaper::~GSettingsWallpaper() {
-    if (m_state->settings != nullptr) g_object_unref(m_state->settings);
-    if (m_state->backend != nullptr) g_object_unref(m_state->backend);
-    if (m_state->schema != nullptr) g_settings_schema_unref(m_state->schema);
-}
+GSettingsWallpaper::~GSettingsWallpaper() = default;
 
 std::string GSettingsWallpaper::Describe() const {
     const State& state = *m_state;
@@ -178,15 +175,15 @@ std::string GSettingsWallpaper::Describe() const {
 bool GSettingsWallpaper::Open() {
     State& state = *m_state;
     if (!state.problem.empty()) return false;
-    if (state.settings != nullptr) return true;
+    if (state.settings) return true;
     // Opened by the first call rather than at construction: the keyfile backend watches its file
     // from the thread that creates it, and that is the thread that makes every call.
     if (!state.keyfile.empty()) {
-        state.backend = g_keyfile_settings_backend_new(state.keyfile.c_str(), "/", nullptr);
+        state.backend.reset(g_keyfile_settings_backend_new(state.keyfile.c_str(), "/", nullptr));
     }
-    state.settings = g_settings_new_full(state.schema, state.backend, nullptr);
+    state.settings.reset(g_settings_new_full(state.schema.get(), state.backend.get(), nullptr));
     // The keys of one wallpaper go to the backend together, in one write of its store.
-    g_settings_delay(state.settings);
+    g_settings_delay(state.settings.get());
     return true;
 }
 
@@ -209,29 +206,28 @@ bool GSettingsWallpaper::Set(const std::string& path) {
         if (plainPath) {
             value = picture->path;
         } else {
-            gchar* uri = g_filename_to_uri(picture->path.c_str(), nullptr, nullptr);
-            if (uri == nullptr) {
+            const GTextOwner uri(g_filename_to_uri(picture->path.c_str(), nullptr, nullptr));
+            if (!uri) {
                 state.pictures.Refused(*picture);
                 return false;
             }
-            value = uri;
-            g_free(uri);
+            value = uri.get();
         }
     }
 
     bool written = true;
     for (const char* key : state.keys) {
-        written = g_settings_set_string(state.settings, key, value.c_str()) && written;
+        written = g_settings_set_string(state.settings.get(), key, value.c_str()) && written;
     }
     // "none" shows no picture at all; every other placement is the user's choice and stays.
     if (written && !value.empty() && state.hasOptions &&
-        GetString(state.settings, "picture-options") == "none") {
-        g_settings_set_string(state.settings, "picture-options", "zoom");
+        GetString(state.settings.get(), "picture-options") == "none") {
+        g_settings_set_string(state.settings.get(), "picture-options", "zoom");
     }
-    g_settings_apply(state.settings);
+    g_settings_apply(state.settings.get());
     g_settings_sync();
     // The keys went in one write, all or none: the first tells for all.
-    written = written && GetString(state.settings, state.keys.front()) == value;
+    written = written && GetString(state.settings.get(), state.keys.front()) == value;
     if (!written && picture) state.pictures.Refused(*picture);
     return written;
 }
@@ -240,14 +236,12 @@ std::optional<std::string> GSettingsWallpaper::Current() {
     const GLibCalls calls;
     State& state = *m_state;
     if (!Open()) return std::nullopt;
-    const std::string value = GetString(state.settings, state.keys.front());
+    const std::string value = GetString(state.settings.get(), state.keys.front());
     if (value.empty()) return "";  // no picture set
     if (state.family == GSettingsFamily::Mate) return state.pictures.Original(value);
-    gchar* file = g_filename_from_uri(value.c_str(), nullptr, nullptr);
-    if (file == nullptr) return std::nullopt;  // not a local file
-    std::string path = file;
-    g_free(file);
-    return state.pictures.Original(path);
+    const GTextOwner file(g_filename_from_uri(value.c_str(), nullptr, nullptr));
+    if (!file) return std::nullopt;  // not a local file
+    return state.pictures.Original(file.get());
 }
 
 }  // namespace zorim::platform

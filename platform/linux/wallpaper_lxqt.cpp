@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "c_owner.h"
 #include "glib_calls.h"
 
 namespace zorim::platform {
@@ -64,14 +65,12 @@ bool LxqtWallpaper::Set(const std::string& path) {
     bool done = g_utf8_validate(link->c_str(), -1, nullptr);
     if (done) {
         const std::string mode = ModeToAsk(before->mode);
-        GVariant* reply =
-            m_bus.Call(kService, kObject, kInterface, "setWallpaper",
-                       g_variant_new("(ss)", link->c_str(), mode.c_str()), G_VARIANT_TYPE("()"));
-        if (reply == nullptr) {
+        const GVariantOwner reply(m_bus.Call(kService, kObject, kInterface, "setWallpaper",
+                                             g_variant_new("(ss)", link->c_str(), mode.c_str()),
+                                             G_VARIANT_TYPE("()")));
+        if (!reply) {
             std::fprintf(stderr, "zorim: LXQt: %s\n", m_bus.problem().c_str());
             done = false;
-        } else {
-            g_variant_unref(reply);
         }
     }
     // The desktop saves its settings before it answers: they say whether it took the picture.

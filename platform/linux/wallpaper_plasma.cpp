@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "c_owner.h"
 #include "glib_calls.h"
 #include "json_text.h"
 
@@ -28,21 +29,17 @@ constexpr const char* kReadScript =
 // The URL Plasma expects for a local file; names are percent-encoded bytes, so any file name
 // gives an ASCII URL.
 std::optional<std::string> FileUrl(const std::string& path) {
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri == nullptr) return std::nullopt;
-    std::string url = uri;
-    g_free(uri);
-    return url;
+    const GTextOwner uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (!uri) return std::nullopt;
+    return uri.get();
 }
 
 // The path a picture setting names: a file URL, or a plain path as older settings hold.
 std::optional<std::string> PathOfSetting(const std::string& value) {
     if (value.empty() || value.front() == '/') return value;
-    gchar* file = g_filename_from_uri(value.c_str(), nullptr, nullptr);
-    if (file == nullptr) return std::nullopt;  // not a local file
-    std::string path = file;
-    g_free(file);
-    return path;
+    const GTextOwner file(g_filename_from_uri(value.c_str(), nullptr, nullptr));
+    if (!file) return std::nullopt;  // not a local file
+    return file.get();
 }
 
 // What a script printed after "image:", without the line end print() adds.
@@ -90,17 +87,16 @@ std::string PlasmaWallpaper::Describe() const {
 }
 
 std::optional<std::string> PlasmaWallpaper::Evaluate(const std::string& script) {
-    GVariant* reply = m_bus.Call(kService, kObject, kInterface, "evaluateScript",
-                                 g_variant_new("(s)", script.c_str()), G_VARIANT_TYPE("(s)"));
-    if (reply == nullptr) {
+    const GVariantOwner reply(m_bus.Call(kService, kObject, kInterface, "evaluateScript",
+                                         g_variant_new("(s)", script.c_str()),
+                                         G_VARIANT_TYPE("(s)")));
+    if (!reply) {
         std::fprintf(stderr, "zorim: KDE Plasma: %s\n", m_bus.problem().c_str());
         return std::nullopt;
     }
     const gchar* printed = nullptr;
-    g_variant_get(reply, "(&s)", &printed);
-    std::string output = printed;
-    g_variant_unref(reply);
-    return output;
+    g_variant_get(reply.get(), "(&s)", &printed);
+    return printed;
 }
 
 bool PlasmaWallpaper::Set(const std::string& path) {

@@ -6,49 +6,40 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "bitmap_image.h"
+#include "c_owner.h"
 
 namespace zorim::platform {
 
 namespace {
 
-struct Connection {
-    xcb_connection_t* c;
-    explicit Connection(const std::string& display) : c(xcb_connect(display.c_str(), nullptr)) {}
-    ~Connection() { xcb_disconnect(c); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    bool ok() const { return xcb_connection_has_error(c) == 0; }
-};
+bool Connected(const XcbConnectionOwner& connection) {
+    return xcb_connection_has_error(connection.get()) == 0;
+}
 
 // True when the request went through; the error, if any, is consumed.
 bool Check(xcb_connection_t* c, xcb_void_cookie_t cookie) {
-    xcb_generic_error_t* error = xcb_request_check(c, cookie);
-    std::free(error);
-    return error == nullptr;
+    const XcbReplyOwner<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+    return !error;
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
+    const XcbReplyOwner<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The pixmap named by a root window property, or none.
 xcb_pixmap_t PixmapProperty(xcb_connection_t* c, xcb_window_t root, xcb_atom_t property) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, property, XCB_ATOM_PIXMAP, 0, 1), nullptr);
+    const XcbReplyOwner<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, property, XCB_ATOM_PIXMAP, 0, 1), nullptr));
     xcb_pixmap_t pixmap = XCB_NONE;
-    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
-        std::memcpy(&pixmap, xcb_get_property_value(reply), sizeof pixmap);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4) {
+        std::memcpy(&pixmap, xcb_get_property_value(reply.get()), sizeof pixmap);
     }
-    std::free(reply);
     return pixmap;
 }
 
@@ -227,15 +218,15 @@ std::string X11Wallpaper::Describe() const {
 
 bool X11Wallpaper::Set(const std::string& path) {
     if (m_display.empty()) return false;
-    Connection display(m_display);
-    if (!display.ok()) return false;
+    const XcbConnectionOwner display(xcb_connect(m_display.c_str(), nullptr));
+    if (!Connected(display)) return false;
 
     std::optional<QImage> picture;
     if (!path.empty()) {
         // The largest screen is all the picture must cover: a bitmap far larger than that is
         // shrunk while it is read, which saves both the time and the memory of the full size.
         QSize largest;
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.c)); it.rem != 0;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.get())); it.rem != 0;
              xcb_screen_next(&it)) {
             largest =
                 largest.expandedTo(QSize(it.data->width_in_pixels, it.data->height_in_pixels));
@@ -252,34 +243,34 @@ bool X11Wallpaper::Set(const std::string& path) {
     // closes, so that nothing else of ours is kept with them.
     std::vector<xcb_pixmap_t> pixmaps;
     if (picture) {
-        Connection keeper(m_display);
-        if (!keeper.ok()) return false;
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(keeper.c)); it.rem != 0;
+        const XcbConnectionOwner keeper(xcb_connect(m_display.c_str(), nullptr));
+        if (!Connected(keeper)) return false;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(keeper.get())); it.rem != 0;
              xcb_screen_next(&it)) {
-            const xcb_pixmap_t pixmap = MakeBackground(keeper.c, it.data, *picture);
+            const xcb_pixmap_t pixmap = MakeBackground(keeper.get(), it.data, *picture);
             if (pixmap == XCB_NONE) return false;  // closing frees what was made
             pixmaps.push_back(pixmap);
         }
         picture.reset();
-        if (!Check(keeper.c,
-                   xcb_set_close_down_mode_checked(keeper.c, XCB_CLOSE_DOWN_RETAIN_PERMANENT))) {
+        if (!Check(keeper.get(), xcb_set_close_down_mode_checked(
+                                     keeper.get(), XCB_CLOSE_DOWN_RETAIN_PERMANENT))) {
             return false;
         }
     }
 
-    const xcb_atom_t rootAtom = Atom(display.c, "_XROOTPMAP_ID");
-    const xcb_atom_t esetrootAtom = Atom(display.c, "ESETROOT_PMAP_ID");
+    const xcb_atom_t rootAtom = Atom(display.get(), "_XROOTPMAP_ID");
+    const xcb_atom_t esetrootAtom = Atom(display.get(), "ESETROOT_PMAP_ID");
     if (rootAtom == XCB_ATOM_NONE || esetrootAtom == XCB_ATOM_NONE) return false;
     bool ok = true;
     std::size_t index = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.c)); it.rem != 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.get())); it.rem != 0;
          xcb_screen_next(&it), ++index) {
         const xcb_pixmap_t pixmap = index < pixmaps.size() ? pixmaps[index] : XCB_NONE;
-        ok = ShowBackground(display.c, it.data, pixmap, rootAtom, esetrootAtom) && ok;
+        ok = ShowBackground(display.get(), it.data, pixmap, rootAtom, esetrootAtom) && ok;
     }
     if (!ok && !pixmaps.empty()) {
         // Nobody should keep pixmaps that are not shown: freeing their owner frees them all.
-        Check(display.c, xcb_kill_client_checked(display.c, pixmaps.front()));
+        Check(display.get(), xcb_kill_client_checked(display.get(), pixmaps.front()));
     }
     if (!ok) return false;
     // The screen shows the picture: the set succeeded. The record only lets a later start give

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "c_owner.h"
 #include "glib_calls.h"
 
 namespace zorim::platform {
@@ -18,19 +19,11 @@ constexpr const char* kInterface = "org.xfce.Xfconf";
 constexpr const char* kChannel = "xfce4-desktop";
 constexpr const char* kBackdrop = "/backdrop";
 
-struct VariantRef {
-    GVariant* p = nullptr;
-    explicit VariantRef(GVariant* variant) : p(variant) {}
-    ~VariantRef() {
-        if (p != nullptr) g_variant_unref(p);
-    }
-    VariantRef(const VariantRef&) = delete;
-    VariantRef& operator=(const VariantRef&) = delete;
-};
+using GVariantIterOwner = COwner<GVariantIter, g_variant_iter_free>;
 
-GVariant* Call(SessionBus& bus, const char* method, GVariant* arguments,
-               const GVariantType* replyType) {
-    return bus.Call(kService, kObject, kInterface, method, arguments, replyType);
+GVariantOwner Call(SessionBus& bus, const char* method, GVariant* arguments,
+                   const GVariantType* replyType) {
+    return GVariantOwner(bus.Call(kService, kObject, kInterface, method, arguments, replyType));
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -41,9 +34,10 @@ bool EndsWith(const std::string& text, const std::string& end) {
 // The "last-image" properties of the channel in name order; nothing when the settings daemon
 // could not be asked. A channel without any backdrop property gives the empty list.
 std::optional<std::vector<std::string>> LastImageProperties(SessionBus& bus) {
-    GVariant* reply = Call(bus, "GetAllProperties", g_variant_new("(ss)", kChannel, kBackdrop),
-                           G_VARIANT_TYPE("(a{sv})"));
-    if (reply == nullptr) {
+    const GVariantOwner reply =
+        Call(bus, "GetAllProperties", g_variant_new("(ss)", kChannel, kBackdrop),
+             G_VARIANT_TYPE("(a{sv})"));
+    if (!reply) {
         // The daemon answers a channel or folder it has never stored with an error of its own;
         // any other error means it could not be reached.
         if (bus.remoteError().find("NotFound") != std::string::npos) {
@@ -52,17 +46,15 @@ std::optional<std::vector<std::string>> LastImageProperties(SessionBus& bus) {
         std::fprintf(stderr, "zorim: xfce: %s\n", bus.problem().c_str());
         return std::nullopt;
     }
-    VariantRef owner(reply);
     std::vector<std::string> names;
-    GVariantIter* iter = nullptr;
-    g_variant_get(reply, "(a{sv})", &iter);
+    GVariantIterOwner iter;
+    g_variant_get(reply.get(), "(a{sv})", iter.out());
     const gchar* name = nullptr;
-    GVariant* value = nullptr;
-    while (g_variant_iter_next(iter, "{&sv}", &name, &value)) {
+    // Each entry's value is freed as the next one is read into its place.
+    GVariantOwner value;
+    while (g_variant_iter_next(iter.get(), "{&sv}", &name, value.out())) {
         if (EndsWith(name, "/last-image")) names.emplace_back(name);
-        g_variant_unref(value);
     }
-    g_variant_iter_free(iter);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -71,13 +63,9 @@ std::optional<std::vector<std::string>> LastImageProperties(SessionBus& bus) {
 int ScreenCount(const Environment& environment) {
     const std::string display = environment.Get("DISPLAY");
     if (display.empty()) return 1;
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    int count = 1;
-    if (xcb_connection_has_error(connection) == 0) {
-        count = std::max(1, xcb_setup_roots_length(xcb_get_setup(connection)));
-    }
-    xcb_disconnect(connection);
-    return count;
+    const XcbConnectionOwner connection(xcb_connect(display.c_str(), nullptr));
+    if (xcb_connection_has_error(connection.get()) != 0) return 1;
+    return std::max(1, xcb_setup_roots_length(xcb_get_setup(connection.get())));
 }
 
 }  // namespace
@@ -115,15 +103,13 @@ bool XfceWallpaper::Set(const std::string& path) {
     }
     bool done = true;
     for (const std::string& property : *properties) {
-        GVariant* reply = Call(
+        const GVariantOwner reply = Call(
             m_bus, "SetProperty",
             g_variant_new("(ssv)", kChannel, property.c_str(), g_variant_new_string(value.c_str())),
             nullptr);
-        if (reply == nullptr) {
+        if (!reply) {
             std::fprintf(stderr, "zorim: xfce: %s\n", m_bus.problem().c_str());
             done = false;
-        } else {
-            g_variant_unref(reply);
         }
     }
     if (!done && picture) m_pictures.Refused(*picture);
@@ -135,16 +121,14 @@ std::optional<std::string> XfceWallpaper::Current() {
     const std::optional<std::vector<std::string>> properties = LastImageProperties(m_bus);
     if (!properties) return std::nullopt;
     if (properties->empty()) return "";  // no backdrop stored yet
-    GVariant* reply =
+    const GVariantOwner reply =
         Call(m_bus, "GetProperty", g_variant_new("(ss)", kChannel, properties->front().c_str()),
              G_VARIANT_TYPE("(v)"));
-    if (reply == nullptr) return std::nullopt;
-    VariantRef owner(reply);
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    VariantRef valueOwner(value);
-    if (!g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return std::nullopt;
-    const std::string path = g_variant_get_string(value, nullptr);
+    if (!reply) return std::nullopt;
+    GVariantOwner value;
+    g_variant_get(reply.get(), "(v)", value.out());
+    if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) return std::nullopt;
+    const std::string path = g_variant_get_string(value.get(), nullptr);
     if (path.empty()) return "";
     return m_pictures.Original(path);
 }
