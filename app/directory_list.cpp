@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/errors.h"
-#include "platform/linux_folders.h"
+#include "platform/posix/linux_folders.h"
 
 namespace zorim::app {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/drives.h"
+#include "platform/posix/drives.h"
 
 namespace zorim::app {
 

@@ -4,7 +4,7 @@
 #include "command_line.h"
 #include "frmMain.h"
 #include "platform/linux/wallpaper_detect.h"
-#include "platform/linux_system.h"
+#include "platform/posix/linux_system.h"
 #include "session_end.h"
 
 int main(int argc, char* argv[]) {

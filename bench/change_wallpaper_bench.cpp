@@ -17,8 +17,8 @@
 #include <string>
 
 #include "bench/temporary_home.h"
-#include "platform/linux_system.h"
-#include "platform/wallpaper_builtin.h"
+#include "platform/posix/linux_system.h"
+#include "platform/posix/wallpaper_builtin.h"
 #include "rotation/rotation.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "app/frmMain.h"
 #include "app/frmSelectPath.h"
 #include "bench/temporary_home.h"
-#include "platform/linux_system.h"
-#include "platform/wallpaper_builtin.h"
+#include "platform/posix/linux_system.h"
+#include "platform/posix/wallpaper_builtin.h"
 
 namespace {
 

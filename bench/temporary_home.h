@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 
 namespace zorim::bench {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
-#include "platform/profile_file.h"
+#include "platform/posix/profile_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/posix/files.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 

@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QImageReader>
 
-#include "platform/files.h"
+#include "platform/posix/files.h"
 
 namespace zorim::platform {
 

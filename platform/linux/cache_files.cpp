@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/files.h"
+#include "platform/posix/files.h"
 
 namespace zorim::platform::cache_files {
 

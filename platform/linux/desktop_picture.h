@@ -4,7 +4,7 @@
 #include <string>
 
 #include "converted_copies.h"
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 
 namespace zorim::platform {
 

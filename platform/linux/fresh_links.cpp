@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cache_files.h"
-#include "platform/files.h"
+#include "platform/posix/files.h"
 
 namespace zorim::platform {
 

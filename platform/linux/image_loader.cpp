@@ -8,7 +8,7 @@
 
 #include "bitmap_image.h"
 #include "c_owner.h"
-#include "platform/files.h"
+#include "platform/posix/files.h"
 
 namespace zorim::platform {
 

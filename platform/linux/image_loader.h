@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 
 namespace zorim::platform {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "c_owner.h"
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 
 namespace zorim::platform {
 

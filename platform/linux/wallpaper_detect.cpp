@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/text.h"
-#include "platform/wallpaper.h"
-#include "platform/wallpaper_builtin.h"
+#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_builtin.h"
 #include "wallpaper_gsettings.h"
 #include "wallpaper_lxqt.h"
 #include "wallpaper_plasma.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 
 namespace zorim::platform {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 
 namespace zorim::platform {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fresh_links.h"
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 #include "session_bus.h"
 
 namespace zorim::platform {

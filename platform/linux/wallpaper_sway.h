@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fresh_links.h"
-#include "platform/wallpaper.h"
-#include "platform/wallpaper_builtin.h"
+#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_builtin.h"
 
 namespace zorim::platform {
 

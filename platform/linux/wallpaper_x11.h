@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/wallpaper.h"
-#include "platform/wallpaper_builtin.h"
+#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_builtin.h"
 
 namespace zorim::platform {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "desktop_picture.h"
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 #include "session_bus.h"
 
 namespace zorim::platform {

@@ -6,7 +6,7 @@
 
 #include "app/frmMain.h"
 #include "app/message_box.h"
-#include "platform/profile_file.h"
+#include "platform/posix/profile_file.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"
 

@@ -13,7 +13,7 @@
 #include "app/frmMain.h"
 #include "app/message_box.h"
 #include "app/session_end.h"
-#include "platform/linux_system.h"
+#include "platform/posix/linux_system.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {

@@ -15,7 +15,7 @@
 #include "app/frmMain.h"
 #include "app/frmSelectPath.h"
 #include "app/message_box.h"
-#include "platform/drives.h"
+#include "platform/posix/drives.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/profile_file.h"
+#include "platform/posix/profile_file.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "platform/directory_search.h"
-#include "platform/files.h"
-#include "platform/profile_file.h"
+#include "platform/posix/directory_search.h"
+#include "platform/posix/files.h"
+#include "platform/posix/profile_file.h"
 #include "platform/text.h"
 #include "support/sandbox.h"
 #include "support/scoped_locale.h"

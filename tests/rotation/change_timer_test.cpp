@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/profile_file.h"
+#include "platform/posix/profile_file.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/profile_file.h"
+#include "platform/posix/profile_file.h"
 #include "platform/text.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/profile_file.h"
+#include "platform/posix/profile_file.h"
 #include "support/child_process.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 
 namespace zorim::test {
 

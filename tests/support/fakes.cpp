@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/wallpaper_builtin.h"
+#include "platform/posix/wallpaper_builtin.h"
 
 namespace zorim::test {
 

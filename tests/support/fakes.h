@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux_system.h"
+#include "platform/posix/linux_system.h"
 #include "rotation/rotation.h"
 
 namespace zorim::test {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/wallpaper.h"
+#include "platform/posix/wallpaper.h"
 
 namespace zorim::test {
 

@@ -8,7 +8,7 @@
 #include "platform/linux/bitmap_image.h"
 #include "platform/linux/fresh_links.h"
 #include "platform/linux/image_loader.h"
-#include "platform/wallpaper_builtin.h"
+#include "platform/posix/wallpaper_builtin.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/drives.h"
+#include "platform/posix/drives.h"
 #include "support/sandbox.h"
 
 namespace zorim::platform {

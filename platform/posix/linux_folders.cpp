@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "drives.h"
-#include "errors.h"
-#include "text.h"
+#include "platform/errors.h"
+#include "platform/text.h"
 
 namespace zorim::platform {
 

@@ -10,7 +10,7 @@
 #include "directory_search.h"
 #include "linux_folders.h"
 #include "profile_file.h"
-#include "system.h"
+#include "platform/system.h"
 #include "wallpaper.h"
 
 namespace zorim::platform {

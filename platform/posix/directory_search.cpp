@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors.h"
-#include "text.h"
+#include "platform/errors.h"
+#include "platform/text.h"
 
 namespace zorim::platform {
 

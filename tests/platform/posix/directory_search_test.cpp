@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/directory_search.h"
+#include "platform/posix/directory_search.h"
 #include "platform/errors.h"
 #include "support/sandbox.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "files.h"
-#include "text.h"
+#include "platform/text.h"
 
 namespace zorim::platform {
 

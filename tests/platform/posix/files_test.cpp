@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/posix/files.h"
 #include "platform/text_file.h"
 #include "support/sandbox.h"
 

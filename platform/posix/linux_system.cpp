@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "files.h"
-#include "text.h"
+#include "platform/text.h"
 
 namespace zorim::platform {
 

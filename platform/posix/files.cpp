@@ -1,6 +1,6 @@
 #include "files.h"
 
-#include "text_file.h"
+#include "platform/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors.h"
-#include "text.h"
+#include "platform/errors.h"
+#include "platform/text.h"
 
 namespace zorim::platform {
 
