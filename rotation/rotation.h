@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "rotation/int16.h"
 #include "platform/system.h"
+#include "rotation/int16.h"
 #include "rotation/main_view.h"
 #include "rotation/tracked.h"
 
@@ -69,8 +69,13 @@ public:
     void chkRandom_Click();
     void chkChangeOnLoad_Click();
 
-    // --- The wallpaper change.
-    void ChangeWallpaper();
+    // A change with no window, as "Change now!" makes it (the next bitmap after the stored
+    // position, or a random one), from the stored settings, which are then written as a close
+    // writes them. True when the desktop took the bitmap; what went wrong is said to the view.
+    bool ChangeOnce();
+
+    // --- The wallpaper change. True when the desktop took the bitmap.
+    bool ChangeWallpaper();
 
     // --- The caption table.
     void LoadCaptions();
@@ -109,6 +114,9 @@ public:
     const RotationState& state() const { return m_state; }
 
 private:
+    // The settings that the start-up reads, each from the settings file or its default.
+    void ReadStoredNumbers();
+    void ReadBitmapPath();
     // Moves the directory list to the folder, and counts when the folder shown has changed.
     void ShowFolder(SelectPathView& dialog, const std::string& folder);
 
