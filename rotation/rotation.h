@@ -68,6 +68,9 @@ public:
     void Form_Unload(CloseReason reason = CloseReason::User);
     void chkRandom_Click();
     void chkChangeOnLoad_Click();
+    // True while the run is one that ends itself at the timer's second tick: started with
+    // "Change on load", and the box not unticked since.
+    bool EndsItself() const { return m_state.window.CloseOnTimer == -1; }
 
     // A change with no window, as "Change now!" makes it (the next bitmap after the stored
     // position, or a random one), from the stored settings, which are then written as a close
