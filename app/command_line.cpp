@@ -30,9 +30,9 @@ QString UnexpectedArgument(const QString& argument) {
 
 }  // namespace
 
-std::optional<int> HandleCommandLine(int argc, char* argv[]) {
+std::variant<int, Command> HandleCommandLine(int argc, char* argv[]) {
     // The usual start has no arguments, and then nothing is set up here.
-    if (argc <= 1) return std::nullopt;
+    if (argc <= 1) return Command::OpenWindow;
 
     // A core application only: it needs no display, and it is gone before the window's
     // application is made.
@@ -45,13 +45,19 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Changes the desktop wallpaper to the bitmaps (*.bmp) of one folder, in turn or at "
-        "random.\nZorim takes no arguments: it is set up in its window, and keeps its settings "
-        "in Zorim.INI\nin your settings folder. See man zorim."));
+        "random.\nZorim is set up in its window, and keeps its settings in Zorim.INI in your "
+        "settings\nfolder. See man zorim."));
     // Qt's own --help-all would list Qt's options, which Zorim refuses; so help is ours.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays this help and exits."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption changeNow(
+        QStringLiteral("change-now"),
+        QStringLiteral("Changes the wallpaper now: the running Zorim does it as its \"Change "
+                       "now!\" does, or, with none running, this command does it once and "
+                       "exits."));
+    parser.addOption(changeNow);
 
     if (!parser.parse(QCoreApplication::arguments())) return RefuseArguments(parser.errorText());
     if (!parser.positionalArguments().isEmpty()) {
@@ -65,6 +71,7 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
         Print(stdout, QStringLiteral("zorim %1\n").arg(QCoreApplication::applicationVersion()));
         return 0;
     }
+    if (parser.isSet(changeNow)) return Command::ChangeNow;
     // Only a lone "--" is left: an argument all the same.
     return RefuseArguments(UnexpectedArgument(QCoreApplication::arguments().at(1)));
 }

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -112,7 +113,7 @@ void frmMain::ConnectEvents() {
     connect(chkChangeOnLoad, &QCheckBox::toggled, this,
             [this] { m_rotation.chkChangeOnLoad_Click(); });
     connect(txtMinutes, &QLineEdit::textChanged, this, [this] { m_rotation.txtMinutes_Change(); });
-    connect(cmdNow, &QPushButton::clicked, this, [this] { m_events.Raise(Event::ChangeNow); });
+    connect(cmdNow, &QPushButton::clicked, this, &frmMain::cmdNow_Click);
     connect(cmdSetPath, &QPushButton::clicked, this, [this] { m_events.Raise(Event::SetPath); });
 }
 
@@ -145,6 +146,23 @@ void frmMain::EndSession() {
 
 void frmMain::SaveAtExit() {
     m_events.UnloadNow(CloseReason::SessionEnd);
+}
+
+void frmMain::cmdNow_Click() {
+    m_events.Raise(Event::ChangeNow);
+}
+
+void frmMain::Present() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    QWidget* above = QApplication::activeModalWidget();
+    if (above == nullptr && m_selectPath && m_selectPath->isVisible()) above = m_selectPath.get();
+    if (above != nullptr) {
+        above->raise();
+        above->activateWindow();
+    }
 }
 
 void frmMain::cmdSetPath_Click() {

@@ -38,8 +38,16 @@ public:
     // message box is open or the desktop is being asked waits its turn (EventOrder).
     void ctrTimer_Timer();
 
+    // "Change now!", pressed in the window or asked for by "zorim --change-now": like a tick,
+    // it waits its turn behind a message box or a desktop call (EventOrder).
+    void cmdNow_Click();
+
     // Opens the folder dialog on the current bitmap folder (the "Set path..." button).
     void cmdSetPath_Click();
+
+    // Brings the window to the front with the focus, as a second start of the program asks;
+    // a minimised window comes back, and a message box or the folder dialog stays above it.
+    void Present();
 
     // The session is ending (a log-out, a signal): the window closes as by its close box, once
     // the desktop call under way has ended or been given up, and nothing waits on a person.

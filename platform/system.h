@@ -95,6 +95,13 @@ public:
 
     // The folder that holds the program, without a trailing separator.
     virtual std::string AppPath() = 0;
+    // The path of the caption file named `name`: the first of the places the system keeps it in
+    // that holds a file of that name, in any letter case; when none does, the path in the last
+    // place, whose opening then says that the file is not found. On Windows the one place is the
+    // program's folder.
+    virtual std::string CaptionFile(const std::string& name) {
+        return AppPath() + PathSeparator() + name;
+    }
     // The separator between a folder and a name: "/" here, "\" on Windows.
     virtual std::string PathSeparator() = 0;
     // The folder offered when no folder was chosen yet, with a trailing separator.

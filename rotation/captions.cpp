@@ -11,8 +11,8 @@ namespace zorim {
 
 namespace {
 
-// The caption file beside the program. The caption box's help text spells it "Zorim.txt"; the
-// file is found in either spelling.
+// The caption file's name; the system knows the places it may be kept in. The caption box's help
+// text spells it "Zorim.txt"; the file is found in either spelling.
 constexpr const char* kCaptionFile = "zorim.txt";
 
 // The longest window title a caption gives, in characters.
@@ -36,7 +36,7 @@ constexpr std::size_t kShortestCountedName = 32'765;
 void Rotation::LoadCaptions() {
     std::unique_ptr<platform::TextFile> file;
     try {
-        file = m_system.OpenForInput(m_system.AppPath() + m_system.PathSeparator() + kCaptionFile);
+        file = m_system.OpenForInput(m_system.CaptionFile(kCaptionFile));
         Int16 i = 0;
         while (!file->AtEnd()) {
             // The table grows ten rows at a time and always keeps empty rows after the lines

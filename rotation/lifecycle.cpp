@@ -20,26 +20,32 @@ void Rotation::ReportError(const RuntimeError& error, const std::string& tag) {
     m_view.MsgBox(std::to_string(error.number()) + " " + error.description() + tag);
 }
 
+void Rotation::ReadStoredNumbers() {
+    // Each stored integer must fit in 16 bits; one that does not stops the reading here, before
+    // its variable is touched.
+    const auto readInt = [this](const char* key, std::int32_t defaultValue) {
+        return Int16::Narrow(
+            m_system.GetPrivateProfileIntA(kSettingsSection, key, defaultValue, kSettingsFile));
+    };
+    m_state.settings.ChangingInterval = readInt("ChangingInterval", 60);
+    m_state.settings.ChangeOnLoad = readInt("ChangeOnLoad", 0);
+    m_state.settings.RandomChange = readInt("RandomChange", -1);
+    m_state.window.PendingLastBitmap = readInt("LastBitmap", 0);
+}
+
+void Rotation::ReadBitmapPath() {
+    m_state.settings.BitmapPath = m_system.GetPrivateProfileStringA(
+        kSettingsSection, "BitmapPath", m_system.DefaultBitmapFolder(), kSettingsFile);
+}
+
 void Rotation::Form_Load() {
     try {
         m_view.Repaint();
 
-        // Each stored integer must fit in 16 bits; one that does not stops the start-up here,
-        // before its variable is touched.
-        const auto readInt = [this](const char* key, std::int32_t defaultValue) {
-            return Int16::Narrow(
-                m_system.GetPrivateProfileIntA(kSettingsSection, key, defaultValue, kSettingsFile));
-        };
-        m_state.settings.ChangingInterval = readInt("ChangingInterval", 60);
-        m_state.settings.ChangeOnLoad = readInt("ChangeOnLoad", 0);
-        m_state.settings.RandomChange = readInt("RandomChange", -1);
-        m_state.window.PendingLastBitmap = readInt("LastBitmap", 0);
-
+        ReadStoredNumbers();
         LoadCaptions();
         m_view.SetValue(CheckBox::chkRandom, m_state.settings.RandomChange.get() == -1 ? 1 : 0);
-
-        m_state.settings.BitmapPath = m_system.GetPrivateProfileStringA(
-            kSettingsSection, "BitmapPath", m_system.DefaultBitmapFolder(), kSettingsFile);
+        ReadBitmapPath();
 
         const std::string wallpaper =
             m_system.GetProfileStringA("Desktop", "Wallpaper", kNoWallpaper);
@@ -103,6 +109,21 @@ void Rotation::Form_Unload(CloseReason reason) {
         m_view.MsgBox("Your settings could not be saved to " + result.file + ": " + result.reason +
                       ".");
     }
+}
+
+bool Rotation::ChangeOnce() {
+    try {
+        ReadStoredNumbers();
+        ReadBitmapPath();
+    } catch (const RuntimeError& error) {
+        ReportError(error, " (in ChangeOnce)");
+        return false;
+    }
+    const bool changed = ChangeWallpaper();
+    // Nobody is there to answer a box: as at the session's end, a save that fails is said by the
+    // system's line on standard error alone.
+    Form_Unload(CloseReason::SessionEnd);
+    return changed;
 }
 
 void Rotation::chkRandom_Click() {

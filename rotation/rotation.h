@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "rotation/int16.h"
 #include "platform/system.h"
+#include "rotation/int16.h"
 #include "rotation/main_view.h"
 #include "rotation/tracked.h"
 
@@ -68,9 +68,17 @@ public:
     void Form_Unload(CloseReason reason = CloseReason::User);
     void chkRandom_Click();
     void chkChangeOnLoad_Click();
+    // True while the run is one that ends itself at the timer's second tick: started with
+    // "Change on load", and the box not unticked since.
+    bool EndsItself() const { return m_state.window.CloseOnTimer == -1; }
 
-    // --- The wallpaper change.
-    void ChangeWallpaper();
+    // A change with no window, as "Change now!" makes it (the next bitmap after the stored
+    // position, or a random one), from the stored settings, which are then written as a close
+    // writes them. True when the desktop took the bitmap; what went wrong is said to the view.
+    bool ChangeOnce();
+
+    // --- The wallpaper change. True when the desktop took the bitmap.
+    bool ChangeWallpaper();
 
     // --- The caption table.
     void LoadCaptions();
@@ -109,6 +117,9 @@ public:
     const RotationState& state() const { return m_state; }
 
 private:
+    // The settings that the start-up reads, each from the settings file or its default.
+    void ReadStoredNumbers();
+    void ReadBitmapPath();
     // Moves the directory list to the folder, and counts when the folder shown has changed.
     void ShowFolder(SelectPathView& dialog, const std::string& folder);
 

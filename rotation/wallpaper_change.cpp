@@ -16,7 +16,7 @@ constexpr std::size_t kMostBitmaps = 32'760;
 
 }  // namespace
 
-void Rotation::ChangeWallpaper() {
+bool Rotation::ChangeWallpaper() {
     try {
         // The stored position is the starting point of the first change only, found or not.
         if (m_state.window.PendingLastBitmap.get() > 0) {
@@ -43,7 +43,7 @@ void Rotation::ChangeWallpaper() {
             m_view.MsgBox(
                 "No bitmap in the directory currently selected! Please use 'Set path...' to "
                 "select another directory.");
-            return;
+            return false;
         }
         const Int16 last = Int16::Narrow(static_cast<std::int64_t>(bitmaps.size()) - 1);
 
@@ -73,8 +73,10 @@ void Rotation::ChangeWallpaper() {
 
         // The caption follows the choice even when the desktop refused it.
         ShowCaption(name);
+        return result != 0;
     } catch (const RuntimeError& error) {
         ReportError(error, "( in ChangeWallpaper)");
+        return false;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "wallpaper.h"
 
+#include <algorithm>
+
 extern char** environ;
 
 namespace zorim::platform {
@@ -41,6 +43,21 @@ std::string ConfigFolder(const Environment& environment) {
 
 std::string CacheFolder(const Environment& environment) {
     return XdgFolder(environment, "XDG_CACHE_HOME", ".cache");
+}
+
+std::vector<std::string> SystemConfigFolders(const Environment& environment) {
+    const std::string value = environment.Get("XDG_CONFIG_DIRS");
+    if (value.empty()) return {"/etc/xdg"};
+    std::vector<std::string> folders;
+    for (std::size_t start = 0; start <= value.size();) {
+        const std::size_t end = std::min(value.find(':', start), value.size());
+        const std::string folder = value.substr(start, end - start);
+        start = end + 1;
+        // The XDG rules ignore a relative path, which would mean a different folder in every
+        // working directory.
+        if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
+    }
+    return folders;
 }
 
 }  // namespace zorim::platform

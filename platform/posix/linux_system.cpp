@@ -332,6 +332,22 @@ std::string LinuxSystem::AppPath() {
     return ProgramFolder().string();
 }
 
+std::string LinuxSystem::CaptionFile(const std::string& name) {
+    // The user's own file first, beside the settings; then one the system's administrator put in
+    // a settings folder of the system; last the program's folder, where it always was.
+    std::vector<fs::path> places{ConfigFolder(m_environment)};
+    for (const std::string& folder : SystemConfigFolders(m_environment)) places.push_back(folder);
+    places.push_back(AppPath());
+    for (const fs::path& place : places) {
+        const fs::path file = ResolveIgnoringCase(place / name);
+        std::error_code error;
+        // A file that is there but cannot be read is the caption file all the same: its problem
+        // is said, rather than another place's file shown in its stead.
+        if (fs::exists(fs::status(file, error))) return file.string();
+    }
+    return (places.back() / name).string();
+}
+
 std::string LinuxSystem::DefaultBitmapFolder() {
     std::error_code error;
     const fs::path home = m_environment.Get("HOME");

@@ -47,6 +47,8 @@ public:
     std::string Dir() override;
     std::unique_ptr<TextFile> OpenForInput(const std::string& path) override;
     std::string AppPath() override;
+    // $XDG_CONFIG_HOME, then each of $XDG_CONFIG_DIRS, then the program's folder.
+    std::string CaptionFile(const std::string& name) override;
     std::string PathSeparator() override { return "/"; }
     std::string DefaultBitmapFolder() override;
     Folders& folders() override { return m_folders; }

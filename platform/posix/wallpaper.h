@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorim::platform {
 
@@ -44,5 +45,7 @@ struct Environment {
 std::string ConfigFolder(const Environment& environment);
 // The folder of the user's cache: $XDG_CACHE_HOME, else ~/.cache.
 std::string CacheFolder(const Environment& environment);
+// The system's settings folders, most important first: $XDG_CONFIG_DIRS, else /etc/xdg.
+std::vector<std::string> SystemConfigFolders(const Environment& environment);
 
 }  // namespace zorim::platform

@@ -20,21 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// True once the process catches SIGTERM: from then on a signal closes it in order. Read from
-// the kernel's own account of the process, so the program needs no hook of its own for it.
-bool CatchesSignals(pid_t pid) {
-    for (int tries = 0; tries < 500; ++tries) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("SigCgt:", 0) != 0) continue;
-            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-            if (caught & (1ULL << (SIGTERM - 1))) return true;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // Seconds since `start`, for what a user waits for at the end of a session.

@@ -156,6 +156,89 @@ TEST_F(CaptionsTest, UnreadableCaptionFileGivesOneMessageAndNoRows) {
     EXPECT_EQ(run.rig.view.texts[TextBox::txtBitmapCaption], "(No caption for a.bmp)");
 }
 
+// The caption file is the first found of the user's settings folder, the system's settings
+// folders in their order, and the program's folder; each place finds it in any letter case.
+TEST_F(CaptionsTest, FirstCaptionFileFoundInItsPlacesWins) {
+    enum Place { User, System1, System2, Program };
+    const char* const placeNames[] = {"user", "system 1", "system 2", "program"};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Place, const char*>> files;  // where, and under which name
+        std::string caption;                               // whose file was read
+        bool configHomeSet = true;                         // else the user's folder is ~/.config
+        bool relativeSystemFolders = false;  // XDG_CONFIG_DIRS names them relative to here
+    };
+    const Case cases[] = {
+        {"every place holds one",
+         {{User, "zorim.txt"},
+          {System1, "zorim.txt"},
+          {System2, "zorim.txt"},
+          {Program, "zorim.txt"}},
+         "user"},
+        {"the system's folders in their order",
+         {{System1, "zorim.txt"}, {System2, "zorim.txt"}, {Program, "zorim.txt"}},
+         "system 1"},
+        {"the last system folder", {{System2, "zorim.txt"}, {Program, "zorim.txt"}}, "system 2"},
+        {"the program's folder last", {{Program, "zorim.txt"}}, "program"},
+        {"the user's in another letter case",
+         {{User, "ZORIM.TXT"}, {Program, "zorim.txt"}},
+         "user"},
+        {"a system folder's in another letter case",
+         {{System2, "Zorim.Txt"}, {Program, "zorim.txt"}},
+         "system 2"},
+        {"~/.config without XDG_CONFIG_HOME",
+         {{User, "zorim.txt"}, {Program, "zorim.txt"}},
+         "user",
+         false},
+        {"relative system folders are ignored",
+         {{System1, "zorim.txt"}, {Program, "zorim.txt"}},
+         "program",
+         true,
+         true},
+        {"none anywhere", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox home;
+        TempDir folders;
+        const fs::path places[] = {
+            c.configHomeSet ? folders.path() / "config" : home.home() / ".config",
+            folders.path() / "xdg1", folders.path() / "xdg2", folders.path() / "program"};
+        for (const fs::path& place : places) fs::create_directories(place);
+        for (const auto& [place, fileName] : c.files) {
+            WriteFile(places[place] / fileName, std::string("a.bmp\t") + placeNames[place] + "\n");
+        }
+        platform::Environment environment = home.environment;
+        if (c.configHomeSet) {
+            environment.variables["XDG_CONFIG_HOME"] = places[User].string();
+        } else {
+            environment.variables.erase("XDG_CONFIG_HOME");
+        }
+        const auto systemFolder = [&](Place place) {
+            return (c.relativeSystemFolders ? fs::relative(places[place]) : places[place]).string();
+        };
+        environment.variables["XDG_CONFIG_DIRS"] =
+            systemFolder(System1) + ":" + systemFolder(System2);
+
+        RotationRig rig(environment);
+        rig.system.programFolder = places[Program].string();
+        rig.rotation.LoadCaptions();
+        rig.rotation.ShowCaption("a.bmp");
+        EXPECT_EQ(rig.view.title, c.caption.empty() ? kDesignTitle : c.caption);
+        EXPECT_TRUE(rig.view.messages.empty());
+    }
+}
+
+// A caption file that is there but cannot be read is said, not passed over for another place's.
+TEST_F(CaptionsTest, AnUnreadableCaptionFileIsSaidNotPassedOver) {
+    Run run(sandbox.environment);
+    fs::create_directory(sandbox.configFolder() / "Zorim.txt");
+    run.Load("a.bmp\tfrom the program's folder\n");
+    EXPECT_EQ(run.rig.view.messages,
+              (std::vector<std::string>{"57 Device I/O error( in LoadCaptions)"}));
+    EXPECT_TRUE(run.table().empty());
+}
+
 // A tab's position counts characters and must fit in 16 bits together with the position after
 // it; a line that breaks this stops the loading and keeps the rows read before it.
 TEST_F(CaptionsTest, TabPositionOverflowKeepsTheRowsReadBefore) {

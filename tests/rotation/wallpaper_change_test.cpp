@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <set>
 
+#include "platform/posix/profile_file.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"
 
@@ -325,6 +327,81 @@ public:
 private:
     std::string m_current = "/pictures/old.bmp";
 };
+
+// "zorim --change-now" with no window open: one change from the stored settings, which are then
+// written as a close writes them; true only when the desktop took a bitmap. The desktop's
+// current wallpaper is not set again first, as a start-up would.
+TEST_F(WallpaperChangeTest, ChangeOnceGoesOnFromTheStoredSettings) {
+    AddBitmaps({"a.bmp", "b.bmp", "c.bmp"});
+    const std::vector<std::string> listing = Listing();
+    TempDir empty;
+    const std::string refused = "Changing the wallpaper to " + listing[2] + " wasn't successfull!";
+    struct Case {
+        const char* name;
+        std::string settings;  // after BitmapPath and ChangingInterval=7
+        bool refuse;
+        bool changed;
+        const char* set;         // the bitmap set; "" none, "*" any of the folder's
+        const char* lastBitmap;  // stored afterwards; null: not looked at
+        std::vector<std::string> messages = {};
+    };
+    const Case cases[] = {
+        {"the next after the stored position", "RandomChange=0\nLastBitmap=1\n", false, true,
+         listing[2].c_str(), "2"},
+        {"after the last, the first", "RandomChange=0\nLastBitmap=2\n", false, true,
+         listing[0].c_str(), "0"},
+        {"at random by default", "LastBitmap=1\n", false, true, "*", nullptr},
+        {"the desktop refuses",
+         "RandomChange=0\nLastBitmap=1\n",
+         true,
+         false,
+         listing[2].c_str(),
+         "2",
+         {refused}},
+        {"a stored number out of range",
+         "RandomChange=0\nLastBitmap=40000\n",
+         false,
+         false,
+         "",
+         "40000",
+         {"6 Overflow (in ChangeOnce)"}},
+        {"a folder without bitmaps",
+         "BitmapPath=" + empty.folder() + "\nRandomChange=0\n",
+         false,
+         false,
+         "",
+         nullptr,
+         {kNoBitmap}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox home;
+        // The first BitmapPath line wins, so a case may name another folder before this one.
+        WriteFile(home.settingsFile(), "[Settings]\n" + c.settings + "BitmapPath=" +
+                                           bitmaps.folder() + "\nChangingInterval=7\n");
+        RotationRig run(home.environment);
+        run.system.refuseWallpaper = c.refuse;
+
+        EXPECT_EQ(run.rotation.ChangeOnce(), c.changed);
+
+        std::vector<std::string> set;
+        for (const std::string& path : run.system.wallpapersSet) {
+            set.push_back(fs::path(path).filename().string());
+        }
+        if (std::string(c.set) == "*") {
+            ASSERT_EQ(set.size(), 1u);
+            EXPECT_NE(std::find(listing.begin(), listing.end(), set[0]), listing.end());
+        } else {
+            EXPECT_EQ(set, *c.set ? std::vector<std::string>{c.set} : std::vector<std::string>{});
+        }
+        const platform::ProfileFile stored(home.settingsFile());
+        if (c.lastBitmap) {
+            EXPECT_EQ(stored.Read("Settings", "LastBitmap"), c.lastBitmap);
+        }
+        EXPECT_EQ(stored.Read("Settings", "ChangingInterval"), "7");
+        EXPECT_EQ(run.view.messages, c.messages);
+    }
+}
 
 // The start-up reads the desktop's wallpaper and leaves it as it is; a change sets its bitmap
 // without asking the desktop first.

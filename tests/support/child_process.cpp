@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace zorim::test {
 
@@ -49,6 +50,19 @@ ChildProcess::~ChildProcess() {
             ::waitpid(m_pid, nullptr, 0);
         }
     }
+}
+
+bool CatchesSignals(pid_t pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if (caught & (1ULL << (SIGTERM - 1))) return true;
+        }
+        ::usleep(20'000);
+    }
+    return false;
 }
 
 int ChildProcess::Wait() {

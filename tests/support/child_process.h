@@ -46,6 +46,11 @@ private:
 // end the process itself (_exit), as a kill would.
 std::optional<int> RunInChild(std::chrono::milliseconds limit, const std::function<int()>& body);
 
+// True once the process catches SIGTERM, which Zorim does from the moment its window exists:
+// from then on a signal closes it in order. Waits up to 10 s for it. Read from the kernel's own
+// account of the process, so the program needs no hook of its own for it.
+bool CatchesSignals(pid_t pid);
+
 // True when the program is found in the PATH of the process.
 bool ProgramExists(const std::string& name);
 

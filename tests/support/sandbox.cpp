@@ -34,6 +34,9 @@ Sandbox::Sandbox() {
     environment.variables["HOME"] = home().string();
     environment.variables["XDG_CONFIG_HOME"] = configFolder().string();
     environment.variables["XDG_CACHE_HOME"] = cacheFolder().string();
+    // No session bus until the test starts one of its own: what a test starts never reaches the
+    // user's desktop, nor a Zorim the user runs there.
+    environment.variables["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (home() / "no-bus").string();
     for (const char* name : kVariables) {
         if (process.variables.count(name) != 0) m_saved.variables[name] = process.Get(name);
         ::setenv(name, environment.Get(name).c_str(), 1);

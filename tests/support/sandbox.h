@@ -25,7 +25,8 @@ private:
 
 // A private home for one test: HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME point into a temporary
 // folder, both in `environment` and, while the object lives, in the process environment, so that
-// nothing a test does touches a real user's settings or wallpaper.
+// nothing a test does touches a real user's settings or wallpaper. `environment` names no session
+// bus that exists: a test that needs one starts its own.
 class Sandbox {
 public:
     Sandbox();
