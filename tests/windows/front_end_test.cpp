@@ -44,7 +44,7 @@ protected:
             messages.push_back(text);
             if (whileBoxIsOpen) whileBoxIsOpen();
         });
-        std::filesystem::remove(SettingsFile());
+        RemoveProfileFile("Zorim.INI");
         std::filesystem::remove(CaptionFile());
         WriteBitmap(folder / "a.bmp");
         WriteBitmap(folder / "b.bmp");
@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         platform::windows::SetMessageBoxHookForTesting(nullptr);
-        std::filesystem::remove(SettingsFile());
+        RemoveProfileFile("Zorim.INI");
         std::filesystem::remove(CaptionFile());
     }
 

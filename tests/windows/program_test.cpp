@@ -107,12 +107,12 @@ TEST(ProgramTest, ChangesTheWallpaperAtStartShowsItsCaptionAndSavesAtClose) {
     const std::string captionFile =
         std::filesystem::path(program).parent_path().string() + "\\zorim.txt";
     struct Cleanup {
-        std::string settings, captions;
+        std::string captions;
         ~Cleanup() {
-            std::filesystem::remove(settings);
+            RemoveProfileFile("Zorim.INI");
             std::filesystem::remove(captions);
         }
-    } cleanup{settingsFile, captionFile};
+    } cleanup{captionFile};
 
     TempFolder folder;
     WriteBitmap(folder / "a.bmp");
@@ -126,7 +126,7 @@ TEST(ProgramTest, ChangesTheWallpaperAtStartShowsItsCaptionAndSavesAtClose) {
     // The wallpaper before the start is one on drive C, which the start-up leaves alone.
     system.SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, folder / first,
                                  SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
-    std::filesystem::remove(settingsFile);
+    RemoveProfileFile("Zorim.INI");
     WriteFile(settingsFile, "[Settings]\r\nChangeOnLoad=-1\r\nRandomChange=0\r\nBitmapPath=" +
                                 folder.path() + "\\\r\n");
     WriteFile(captionFile, "a.bmp\tMorning sea\r\nb.bmp\tEvening lake\r\n");
