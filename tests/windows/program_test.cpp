@@ -148,5 +148,58 @@ TEST(ProgramTest, ChangesTheWallpaperAtStartShowsItsCaptionAndSavesAtClose) {
     EXPECT_STREQ(stored, "1");
 }
 
+// The program's file loaded as data, without running any of it, for its resources.
+class ProgramResources {
+public:
+    ProgramResources()
+        : m_module(LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+    ~ProgramResources() {
+        if (m_module) FreeLibrary(m_module);
+    }
+    ProgramResources(const ProgramResources&) = delete;
+    ProgramResources& operator=(const ProgramResources&) = delete;
+
+    bool loaded() const { return m_module != nullptr; }
+    // The resource's bytes, or nothing when the program has no such resource.
+    std::optional<std::string> Bytes(LPCSTR type, LPCSTR name) const {
+        HRSRC found = FindResourceA(m_module, name, type);
+        if (!found) return std::nullopt;
+        const auto* bytes = static_cast<const char*>(LockResource(LoadResource(m_module, found)));
+        return std::string(bytes, SizeofResource(m_module, found));
+    }
+
+private:
+    HMODULE m_module;
+};
+
+// The manifest's text without its XML comments, which may name what the manifest leaves out.
+std::string WithoutComments(std::string text) {
+    for (auto begin = text.find("<!--"); begin != std::string::npos; begin = text.find("<!--")) {
+        const auto end = text.find("-->", begin);
+        text.erase(begin, end == std::string::npos ? std::string::npos : end + 3 - begin);
+    }
+    return text;
+}
+
+TEST(ProgramTest, ManifestAsksForTodaysWindowsWithoutLeavingVirtualStore) {
+    ProgramResources program;
+    ASSERT_TRUE(program.loaded()) << ProgramPath() << ": " << GetLastError();
+    // Windows reads a program's manifest from RT_MANIFEST resource 1 and no other.
+    const auto manifest = program.Bytes(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
+    ASSERT_TRUE(manifest) << "no manifest resource 1";
+    const std::string text = WithoutComments(*manifest);
+    for (const char* setting : {
+             ">PerMonitorV2</dpiAwareness>",
+             ">true/pm</dpiAware>",
+             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+             ">UTF-8</activeCodePage>",
+             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+         }) {
+        EXPECT_NE(text.find(setting), std::string::npos) << setting;
+    }
+    EXPECT_EQ(text.find("requestedExecutionLevel"), std::string::npos);
+    EXPECT_EQ(text.find("trustInfo"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zorim::windows_test
