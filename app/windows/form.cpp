@@ -50,6 +50,31 @@ WindowClass ClassOf(const ControlLayout& control) {
     return {"STATIC", SS_NOPREFIX, 0};
 }
 
+// A multi-line edit asks the dialog manager for every key, Tab included, so Tab would type a tab
+// into it and the keyboard could never leave it. Here Tab and Shift+Tab move the focus on, as
+// from every other control; the other keys (Enter, the arrows) stay the box's.
+LRESULT CALLBACK PassTabOn(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(GetPropA(edit, "ZorimEditProc"));
+    LRESULT result = CallWindowProcA(original, edit, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) {
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        result &= ~DLGC_WANTTAB;
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+            result &= ~DLGC_WANTALLKEYS;
+        }
+    } else if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        RemovePropA(edit, "ZorimEditProc");
+    }
+    return result;
+}
+
+void LetTabLeave(HWND edit) {
+    const LONG_PTR original =
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PassTabOn));
+    SetPropA(edit, "ZorimEditProc", reinterpret_cast<HANDLE>(original));
+}
+
 // A drop-down list is created as high as it stands dropped down: its field and, below it, this
 // much of lines; the system makes the field as high as its font.
 constexpr int kDropDownTwips = 2400;
@@ -98,6 +123,7 @@ HWND Form::Create(HWND parent, const ControlLayout& control, int id) const {
     if (control.kind == ControlKind::CheckBox && control.checked) {
         SendMessageA(created, BM_SETCHECK, BST_CHECKED, 0);
     }
+    if (control.kind == ControlKind::MultiLineTextBox) LetTabLeave(created);
     return created;
 }
 

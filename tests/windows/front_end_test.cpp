@@ -498,6 +498,75 @@ TEST_F(FrontEndTest, MainWindowIsBuiltFromItsLayout) {
     ExpectBuiltFrom(window.hwnd(), kMainWindowLayout, kMainIds);
 }
 
+enum class Direction { Forward, Backward };
+
+// Tab, or Shift+Tab, typed on the keyboard and run through the program's own message loop
+// (main.cpp): the dialog manager moves the focus unless the control keeps the key.
+void PressTab(Direction direction) {
+    std::vector<INPUT> keys;
+    const auto key = [&keys](WORD code, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = flags;
+        keys.push_back(input);
+    };
+    if (direction == Direction::Backward) key(VK_SHIFT, 0);
+    key(VK_TAB, 0);
+    key(VK_TAB, KEYEVENTF_KEYUP);
+    if (direction == Direction::Backward) key(VK_SHIFT, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (aw::IsFormKey(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// The ids that the focus visits from the first control that takes it, key by key, until it
+// is back there, at most `steps` keys.
+std::vector<int> FocusWalk(HWND first, Direction direction, std::size_t steps) {
+    SetForegroundWindow(GetAncestor(first, GA_ROOT));
+    SetFocus(first);
+    std::vector<int> visited{GetDlgCtrlID(GetFocus())};
+    while (visited.size() <= steps) {
+        PressTab(direction);
+        visited.push_back(GetDlgCtrlID(GetFocus()));
+        if (GetFocus() == first) break;
+    }
+    return visited;
+}
+
+TEST_F(FrontEndTest, TabAndShiftTabWalkEveryWindowThroughTheCaptionBoxAndOn) {
+    // The caption box is a multi-line text box, which would keep Tab to itself.
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Show();
+    frmSelectPath dialog(window);
+    dialog.Show();
+    const struct {
+        HWND window;
+        const WindowLayout& layout;
+        std::span<const std::pair<std::string_view, int>> ids;
+    } windows[] = {{window.hwnd(), kMainWindowLayout, kMainIds},
+                   {dialog.hwnd(), kSelectPathLayout, kSelectPathIds}};
+    for (const auto& [hwnd, layout, ids] : windows) {
+        SCOPED_TRACE(std::string(layout.title));
+        std::vector<int> order;
+        for (const ControlLayout& control : layout.controls) {
+            const auto id =
+                std::ranges::find(ids, control.name, &std::pair<std::string_view, int>::first);
+            if (control.takesFocus) order.push_back(id->second);
+        }
+        order.push_back(order.front());
+        HWND first = GetDlgItem(hwnd, order.front());
+        EXPECT_EQ(FocusWalk(first, Direction::Forward, order.size()), order);
+        std::reverse(order.begin(), order.end());
+        EXPECT_EQ(FocusWalk(first, Direction::Backward, order.size()), order);
+    }
+}
+
 TEST_F(FrontEndTest, FolderDialogIsBuiltFromItsLayoutWithBothLooksOfItsCount) {
     frmMain window(system, aw::Ending::KeepMessageLoop);
     frmSelectPath dialog(window);
