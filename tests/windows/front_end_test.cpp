@@ -377,6 +377,19 @@ LONG FontWeight(HWND control) {
     return font.lfWeight;
 }
 
+// The face that the system really draws the control's text in: the font asked for, or the one
+// it falls back to when that is missing.
+std::string DrawnFace(HWND control) {
+    HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(dc, sizeof face, face);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return face;
+}
+
 COLORREF ColourOf(Rgb colour) {
     return RGB(colour.red, colour.green, colour.blue);
 }
@@ -428,6 +441,8 @@ void ExpectControlBuiltFrom(const aw::Form& form, HWND window, HWND control,
         EXPECT_EQ(Text(control), layout.text);
     }
     EXPECT_EQ(FontWeight(control), layout.weight == Weight::Bold ? FW_BOLD : FW_NORMAL);
+    // Wine draws it only with its own fonts installed (fonts-wine), as Windows draws it.
+    EXPECT_EQ(DrawnFace(control), "MS Sans Serif");
     ExpectDrawnAsLaidOut(window, control, layout, windowLayout);
 
     const auto style = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE));
