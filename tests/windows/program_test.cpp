@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,6 +202,70 @@ TEST(ProgramTest, ManifestAsksForTodaysWindowsWithoutLeavingVirtualStore) {
     }
     EXPECT_EQ(text.find("requestedExecutionLevel"), std::string::npos);
     EXPECT_EQ(text.find("trustInfo"), std::string::npos);
+}
+
+// A string of the version resource's U.S. English table, or the empty text.
+std::string VersionString(const std::vector<char>& info, const std::string& name) {
+    char* value = nullptr;
+    UINT length = 0;
+    const std::string path = "\\StringFileInfo\\040904B0\\" + name;
+    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) {
+        return {};
+    }
+    return std::string(value, length > 0 ? length - 1 : 0);
+}
+
+TEST(ProgramTest, VersionResourceNamesTheProductAndTheProjectsVersion) {
+    const std::string program = ProgramPath();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource in " << program;
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(program.c_str(), 0, size, info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed->dwFileVersionMS,
+              static_cast<DWORD>(MAKELONG(ZORIM_VERSION_MINOR, ZORIM_VERSION_MAJOR)));
+    EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(MAKELONG(0, ZORIM_VERSION_PATCH)));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+    EXPECT_EQ(VersionString(info, "ProductName"), "Zorim");
+    EXPECT_EQ(VersionString(info, "FileVersion"), ZORIM_VERSION);
+    EXPECT_EQ(VersionString(info, "ProductVersion"), ZORIM_VERSION);
+    EXPECT_EQ(VersionString(info, "OriginalFilename"), "Zorim32.exe");
+    EXPECT_FALSE(VersionString(info, "FileDescription").empty());
+}
+
+// The number of entries of the COFF symbol table of a PE file, or -1 when it is no PE file.
+long SymbolCount(const std::string& bytes) {
+    if (bytes.size() < sizeof(IMAGE_DOS_HEADER)) return -1;
+    IMAGE_DOS_HEADER dos{};
+    std::memcpy(&dos, bytes.data(), sizeof dos);
+    const auto at = static_cast<std::size_t>(dos.e_lfanew) + sizeof(DWORD);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || bytes.size() < at + sizeof(IMAGE_FILE_HEADER)) {
+        return -1;
+    }
+    IMAGE_FILE_HEADER header{};
+    std::memcpy(&header, bytes.data() + at, sizeof header);
+    return header.PointerToSymbolTable == 0 ? 0 : static_cast<long>(header.NumberOfSymbols);
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST(ProgramTest, ProgramIsStrippedWithItsSymbolsKeptBesideIt) {
+    const std::string program = Contents(ProgramPath());
+    const std::string symbols = Contents(ProgramPath() + ".debug");
+    EXPECT_EQ(SymbolCount(program), 0);
+    EXPECT_GT(SymbolCount(symbols), 0) << "no symbols in Zorim32.exe.debug";
+    // The program names its symbols' file, so that a debugger finds it.
+    EXPECT_NE(program.find("Zorim32.exe.debug"), std::string::npos);
 }
 
 }  // namespace
