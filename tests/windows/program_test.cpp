@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/windows/frmMain.h"
+#include "layout_support.h"
 #include "platform/windows/windows_system.h"
 #include "support.h"
 
@@ -149,6 +150,78 @@ TEST(ProgramTest, ChangesTheWallpaperAtStartShowsItsCaptionAndSavesAtClose) {
     char stored[16] = {};
     GetPrivateProfileStringA("Settings", "LastBitmap", "", stored, sizeof stored, "Zorim.INI");
     EXPECT_STREQ(stored, "1");
+}
+
+// The screen's DPI for the processes started while it is set, as the display settings set it:
+// the user's LogPixels, and the current hardware profile's that the font system reads. The old
+// values come back at the end.
+class ScreenDpiSetting {
+public:
+    explicit ScreenDpiSetting(DWORD dpi) {
+        for (Value& value : m_values) {
+            DWORD size = sizeof value.old;
+            value.had = RegGetValueA(value.root, value.key, "LogPixels", RRF_RT_REG_DWORD, nullptr,
+                                     &value.old, &size) == ERROR_SUCCESS;
+            Set(value, dpi);
+        }
+    }
+    ~ScreenDpiSetting() {
+        for (Value& value : m_values) {
+            if (value.had) {
+                Set(value, value.old);
+            } else {
+                RegDeleteKeyValueA(value.root, value.key, "LogPixels");
+            }
+        }
+    }
+    ScreenDpiSetting(const ScreenDpiSetting&) = delete;
+    ScreenDpiSetting& operator=(const ScreenDpiSetting&) = delete;
+
+private:
+    struct Value {
+        HKEY root;
+        const char* key;
+        DWORD old = 0;
+        bool had = false;
+    };
+    static void Set(const Value& value, DWORD dpi) {
+        RegSetKeyValueA(value.root, value.key, "LogPixels", REG_DWORD, &dpi, sizeof dpi);
+    }
+
+    Value m_values[2] = {{HKEY_CURRENT_USER, "Control Panel\\Desktop"},
+                         {HKEY_CURRENT_CONFIG, "Software\\Fonts"}};
+};
+
+TEST(ProgramTest, LaysItsWindowOutAtTheScreensDpi) {
+    // A fresh start at each DPI: the program reads the screen's DPI as it starts.
+    const std::string program = ProgramPath();
+    struct Cleanup {
+        ~Cleanup() { RemoveProfileFile("Zorim.INI"); }
+    } cleanup;
+    for (const DWORD dpi : {96u, 144u, 192u}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const ScreenDpiSetting setting(dpi);
+        StartedProgram run(program);
+        ASSERT_TRUE(run.started()) << GetLastError();
+        const HWND window = run.WaitForWindow(20);
+        ASSERT_NE(window, nullptr) << "no window within 20 s";
+
+        RECT inner{};
+        GetClientRect(window, &inner);
+        const RECT expectedInner = AtDpi(kMainWindowLayout.inner, static_cast<int>(dpi));
+        EXPECT_NEAR(inner.right, expectedInner.right - expectedInner.left, 1);
+        EXPECT_NEAR(inner.bottom, expectedInner.bottom - expectedInner.top, 1);
+        for (const auto& [name, id] : kMainIds) {
+            const ControlLayout* control = FindControl(kMainWindowLayout, name);
+            ASSERT_NE(control, nullptr) << name;
+            const RECT placed = PlaceIn(window, GetDlgItem(window, id));
+            const RECT expected = AtDpi(control->place, static_cast<int>(dpi));
+            EXPECT_PRED2(WithinAPixel, placed, expected)
+                << name << ": " << Str(placed) << " against " << Str(expected);
+        }
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(run.WaitForEnd(20), std::optional<DWORD>(0));
+    }
 }
 
 // The program's file loaded as data, without running any of it, for its resources.
