@@ -2,7 +2,8 @@
 // the Windows folder on Windows 10 and 11: the user's VirtualStore copy when there is one, else
 // the Windows folder's own. Both builds follow that rule, so that the 64-bit build and the 32-bit
 // one share their settings, whether the user may write the Windows folder or not. The profile
-// calls are given the full path, so that no redirection of the system's decides for us.
+// calls are given the full path that the rule picks; for the 32-bit build, the system's own
+// redirection of the Windows folder then picks the same file.
 
 #include "platform/windows/win32.h"
 
@@ -48,9 +49,13 @@ std::string InWindowsFolder(const std::string& file) {
 // Where Windows puts a 32-bit program's copy of a file in the Windows folder once that program
 // may not write there: the user's local application data, VirtualStore, then the Windows folder
 // without its drive ("C:\Windows" gives "VirtualStore\Windows").
+// The empty text where the user has no such folder (a profile that failed to load).
 std::string InVirtualStore(const std::string& file) {
     char localAppData[MAX_PATH + 1] = {};
-    SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData);
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                localAppData))) {
+        return {};
+    }
     std::string folder = WindowsFolder();
     if (folder.size() >= 2 && folder[1] == ':') folder.erase(0, 2);
     while (folder.starts_with('\\')) folder.erase(0, 1);
@@ -95,7 +100,7 @@ void MakeFoldersOf(const std::string& path) {
 // The VirtualStore copy, made as Windows makes it at a 32-bit program's first write: the
 // Windows folder's file is copied first, so that its other sections and keys are kept.
 std::string StartVirtualStoreCopy(const std::string& file) {
-    const std::string copy = InVirtualStore(file);
+    const std::string copy = InVirtualStore(file);  // never empty here
     MakeFoldersOf(copy);
     const std::string original = ToAnsi(InWindowsFolder(file));
     const std::string ansiCopy = ToAnsi(copy);
@@ -111,7 +116,7 @@ std::string StartVirtualStoreCopy(const std::string& file) {
 std::string FileToRead(const std::string& file) {
     if (!NamedWithoutFolder(file)) return file;
     const std::string copy = InVirtualStore(file);
-    return IsFile(copy) ? copy : InWindowsFolder(file);
+    return !copy.empty() && IsFile(copy) ? copy : InWindowsFolder(file);
 }
 
 // The file that the profile calls write for a name without a folder. Once a VirtualStore copy
@@ -119,9 +124,11 @@ std::string FileToRead(const std::string& file) {
 // never be seen again.
 std::string FileToWrite(const std::string& file) {
     if (!NamedWithoutFolder(file)) return file;
-    if (IsFile(InVirtualStore(file))) return InVirtualStore(file);
+    const std::string copy = InVirtualStore(file);
+    if (!copy.empty() && IsFile(copy)) return copy;
     const std::string inWindowsFolder = InWindowsFolder(file);
-    return MayWrite(inWindowsFolder) ? inWindowsFolder : StartVirtualStoreCopy(file);
+    if (copy.empty() || MayWrite(inWindowsFolder)) return inWindowsFolder;
+    return StartVirtualStoreCopy(file);
 }
 
 }  // namespace
