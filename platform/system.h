@@ -61,8 +61,10 @@ public:
     virtual std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
                                                  const std::string& defaultValue,
                                                  const std::string& file) = 0;
-    // Stores each key=value in the section, creating file and section when missing, in one
-    // replacement of the file: a crash or a failure leaves all of the new values or none.
+    // Stores each key=value in the section, creating file and section when missing. On Linux
+    // in one replacement of the file: a crash or a failure leaves all of the new values or none.
+    // On Windows one profile call per key, in order, as the system writes profiles: a failure
+    // part-way leaves the keys before it written.
     virtual ProfileWriteResult WritePrivateProfileStrings(
         const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
         const std::string& file) = 0;

@@ -83,8 +83,9 @@ void Rotation::Form_Load() {
 
 void Rotation::Form_Unload(CloseReason reason) {
     // A setting that the start-up did not read (it stopped early) and that the run did not set
-    // keeps its stored text. All keys go in one replacement of the file, so that a crash or a
-    // full disk never leaves half of them written.
+    // keeps its stored text. All keys go to the system in one write, so that where the store
+    // can (on Linux, one replacement of the file) a crash or a full disk never leaves half of
+    // them written; Windows's profile calls write them one by one.
     std::vector<std::pair<std::string, std::string>> entries;
     if (m_state.settings.BitmapPath.assigned())
         entries.emplace_back("BitmapPath", m_state.settings.BitmapPath);

@@ -29,9 +29,10 @@ desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim caja xfdesktop4
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
-# Zorim32.exe: the mingw-w64 cross-compilers, GoogleTest's sources for its tests, and 64-bit
-# Wine to run them (about 1.9 GB installed).
-windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64)
+# Zorim32.exe: the mingw-w64 cross-compilers, GoogleTest's sources for its tests, 64-bit Wine to
+# run them (about 1.9 GB installed), and Wine's own fonts, without which Wine draws the windows'
+# MS Sans Serif in some other face.
+windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64 fonts-wine)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in

@@ -31,6 +31,10 @@ run_tests() {
         # to withdraw each managed window it hides: the windows stay unmanaged here.
         "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     fi
+    # Wine's own fonts (fonts-wine) in the Windows folder's Fonts, where Windows keeps them: this
+    # Wine looks for them in /usr/share/fonts instead of where Debian puts them, and would draw
+    # MS Sans Serif in another face.
+    cp -u /usr/share/wine/fonts/*.fon /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     # Drive r: stands for a drive without a medium: listed, but it cannot be read. Wine reads
     # its drives when it starts, so it starts afresh after the link is made.
     ln -sfn /nonexistent-zorim-drive "$WINEPREFIX/dosdevices/r:"

@@ -50,20 +50,87 @@ WindowClass ClassOf(const ControlLayout& control) {
     return {"STATIC", SS_NOPREFIX, 0};
 }
 
+// A multi-line edit asks the dialog manager for every key, Tab included, so Tab would type a tab
+// into it and the keyboard could never leave it. Here Tab and Shift+Tab move the focus on, as
+// from every other control; the other keys (Enter, the arrows) stay the box's.
+LRESULT CALLBACK PassTabOn(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(GetPropA(edit, "ZorimEditProc"));
+    LRESULT result = CallWindowProcA(original, edit, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) {
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        result &= ~DLGC_WANTTAB;
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+            result &= ~DLGC_WANTALLKEYS;
+        }
+    } else if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        RemovePropA(edit, "ZorimEditProc");
+    }
+    return result;
+}
+
+void LetTabLeave(HWND edit) {
+    const LONG_PTR original =
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PassTabOn));
+    SetPropA(edit, "ZorimEditProc", reinterpret_cast<HANDLE>(original));
+}
+
 // A drop-down list is created as high as it stands dropped down: its field and, below it, this
 // much of lines; the system makes the field as high as its font.
 constexpr int kDropDownTwips = 2400;
 
-}  // namespace
-
-Form::Form() {
+int ScreenDpi() {
+    int dpi = 96;
     if (HDC screen = GetDC(nullptr)) {
-        m_dpiX = GetDeviceCaps(screen, LOGPIXELSX);
-        m_dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(nullptr, screen);
     }
-    m_regular = DesignFont(m_dpiY, Weight::Regular);
-    m_bold = DesignFont(m_dpiY, Weight::Bold);
+    return dpi;
+}
+
+// The per-monitor calls of Windows 10 1607 and later, looked up at run time so that the program
+// still starts where they are missing.
+template <typename Call>
+Call User32Call(const char* name) {
+    return reinterpret_cast<Call>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+void AdjustForDpi(RECT& rect, DWORD style, int dpi) {
+    using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust = User32Call<AdjustWindowRectExForDpiCall>("AdjustWindowRectExForDpi");
+    if (adjust) {
+        adjust(&rect, style, FALSE, 0, static_cast<UINT>(dpi));
+    } else {
+        AdjustWindowRectEx(&rect, style, FALSE, 0);
+    }
+}
+
+// The control's rectangle in the form's pixels.
+void Place(const Form& form, HWND control, const ControlLayout& layout) {
+    Twips place = layout.place;
+    if (layout.kind == ControlKind::DriveList) place.height += kDropDownTwips;
+    MoveWindow(control, form.X(place.left), form.Y(place.top), form.X(place.width),
+               form.Y(place.height), TRUE);
+}
+
+LONG WeightOf(HFONT font) {
+    LOGFONTA description{};
+    GetObjectA(font, sizeof description, &description);
+    return description.lfWeight;
+}
+
+}  // namespace
+
+int DpiOf(HWND window) {
+    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+    static const auto dpiFor = User32Call<GetDpiForWindowCall>("GetDpiForWindow");
+    const UINT dpi = dpiFor ? dpiFor(window) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : ScreenDpi();
+}
+
+Form::Form() {
+    SetDpi(ScreenDpi());
 }
 
 Form::~Form() {
@@ -71,11 +138,49 @@ Form::~Form() {
     DeleteObject(m_bold);
 }
 
+void Form::SetDpi(int dpi) {
+    m_dpi = dpi;
+    m_regular = DesignFont(dpi, Weight::Regular);
+    m_bold = DesignFont(dpi, Weight::Bold);
+}
+
 RECT Form::OuterRect(const Twips& inner, DWORD style) const {
     RECT rect{X(inner.left), Y(inner.top), X(inner.left) + X(inner.width),
               Y(inner.top) + Y(inner.height)};
-    AdjustWindowRectEx(&rect, style, FALSE, 0);
+    AdjustForDpi(rect, style, m_dpi);
     return rect;
+}
+
+void Form::AdoptDpiOf(HWND window, const Twips& inner) {
+    const int dpi = DpiOf(window);
+    if (dpi == m_dpi) return;
+    DeleteObject(m_regular);
+    DeleteObject(m_bold);
+    SetDpi(dpi);
+    const RECT outer = OuterRect(inner, static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)));
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::Rescale(HWND window, const WindowLayout& layout, std::span<const ControlId> ids, int dpi,
+                   const RECT& suggested) {
+    // The controls hold the old fonts until they have the new ones.
+    const HFONT oldRegular = m_regular;
+    const HFONT oldBold = m_bold;
+    SetDpi(dpi);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const ControlLayout& control : layout.controls) {
+        HWND created = GetDlgItem(window, IdOf(ids, control.name));
+        if (!created) continue;
+        Place(*this, created, control);
+        // A control keeps the weight it shows now, which the program may have changed.
+        const auto font = reinterpret_cast<HFONT>(SendMessageA(created, WM_GETFONT, 0, 0));
+        const Weight weight = WeightOf(font) >= FW_BOLD ? Weight::Bold : Weight::Regular;
+        SendMessageA(created, WM_SETFONT, reinterpret_cast<WPARAM>(Font(weight)), TRUE);
+    }
+    DeleteObject(oldRegular);
+    DeleteObject(oldBold);
 }
 
 HWND Form::Create(HWND parent, const char* windowClass, const std::string& text, DWORD style,
@@ -98,6 +203,7 @@ HWND Form::Create(HWND parent, const ControlLayout& control, int id) const {
     if (control.kind == ControlKind::CheckBox && control.checked) {
         SendMessageA(created, BM_SETCHECK, BST_CHECKED, 0);
     }
+    if (control.kind == ControlKind::MultiLineTextBox) LetTabLeave(created);
     return created;
 }
 

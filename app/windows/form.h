@@ -12,7 +12,11 @@
 // control and colours of each control of a layout.
 namespace zorim::app::windows {
 
-// Twips to pixels at the screen's logical DPI, and the design font at that DPI.
+struct ControlId;
+
+// Twips to pixels at a window's DPI, and the design font at that DPI. A form starts at the
+// screen's DPI; once its window exists it takes the window's own (AdoptDpiOf), which on Windows
+// 10 and later is its monitor's, and follows it from monitor to monitor (Rescale).
 class Form {
 public:
     Form();
@@ -20,13 +24,23 @@ public:
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    int X(int twips) const { return MulDiv(twips, m_dpiX, 1440); }
-    int Y(int twips) const { return MulDiv(twips, m_dpiY, 1440); }
+    int dpi() const { return m_dpi; }
+    int X(int twips) const { return MulDiv(twips, m_dpi, 1440); }
+    int Y(int twips) const { return MulDiv(twips, m_dpi, 1440); }
     // "MS Sans Serif" at 8.25 points.
     HFONT Font(Weight weight) const { return weight == Weight::Bold ? m_bold : m_regular; }
 
     // The outer rectangle of a window whose inner area stands at `inner`, in pixels.
     RECT OuterRect(const Twips& inner, DWORD style) const;
+
+    // Takes the DPI of the window, made with no controls yet, and sizes it for its inner area
+    // at that DPI.
+    void AdoptDpiOf(HWND window, const Twips& inner);
+
+    // Lays the window out again at a new DPI (WM_DPICHANGED): the window at the rectangle the
+    // system suggests, each control of the layout at its place, in the font of its weight.
+    void Rescale(HWND window, const WindowLayout& layout, std::span<const ControlId> ids, int dpi,
+                 const RECT& suggested);
 
     // Creates the control of the layout as its kind's Win32 control, at its place, in its font,
     // with its text and check state. Controls are created in their tab order, which is the order
@@ -36,12 +50,16 @@ public:
 private:
     HWND Create(HWND parent, const char* windowClass, const std::string& text, DWORD style,
                 DWORD exStyle, const Twips& place, int id, Weight weight) const;
+    void SetDpi(int dpi);
 
-    int m_dpiX = 96;
-    int m_dpiY = 96;
+    int m_dpi = 96;
     HFONT m_regular = nullptr;
     HFONT m_bold = nullptr;
 };
+
+// The window's DPI: its monitor's where Windows tells it (Windows 10 1607 and later), else the
+// screen's.
+int DpiOf(HWND window);
 
 constexpr COLORREF ToColorRef(Rgb colour) {
     return RGB(colour.red, colour.green, colour.blue);

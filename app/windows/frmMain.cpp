@@ -46,6 +46,7 @@ frmMain::frmMain(platform::System& system, Ending ending)
     RegisterFormClass(kClassName, &frmMain::Procedure, ToColorRef(layout.background));
     CreateTopLevel(kClassName, std::string(layout.title).c_str(), kStyle,
                    m_form.OuterRect(layout.inner, kStyle));
+    m_form.AdoptDpiOf(m_hwnd, layout.inner);
     CreateControls();
     // The timer runs from the window's creation to the end of the run.
     SetTimer(m_hwnd, kTimerId, kTimerIntervalMs, nullptr);
@@ -105,6 +106,11 @@ LRESULT frmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             KillTimer(m_hwnd, kTimerId);
             if (m_ending == Ending::QuitMessageLoop) PostQuitMessage(0);
+            return 0;
+        // Moved to a monitor of another DPI, or the user changed its scale: laid out anew.
+        case WM_DPICHANGED:
+            m_form.Rescale(m_hwnd, kMainWindowLayout, kIds, HIWORD(wParam),
+                           *reinterpret_cast<const RECT*>(lParam));
             return 0;
         default: return DefWindowProcA(m_hwnd, message, wParam, lParam);
     }

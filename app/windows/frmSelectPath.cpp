@@ -27,6 +27,7 @@ frmSelectPath::frmSelectPath(frmMain& main) : m_main(main) {
     RegisterFormClass(kClassName, &frmSelectPath::Procedure, ToColorRef(layout.background));
     CreateTopLevel(kClassName, std::string(layout.title).c_str(), kStyle,
                    m_form.OuterRect(layout.inner, kStyle));
+    m_form.AdoptDpiOf(m_hwnd, layout.inner);
     SendMessageA(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_form.Font(layout.weight)), FALSE);
     // A fresh dialog shows the program's current folder, and its drive, until a path is set.
     m_path = pw::CurrentFolder();
@@ -146,6 +147,11 @@ LRESULT frmSelectPath::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         // Closing the window changes nothing, as Cancel.
         case WM_CLOSE: Unload(); return 0;
+        // Moved to a monitor of another DPI, or the user changed its scale: laid out anew.
+        case WM_DPICHANGED:
+            m_form.Rescale(m_hwnd, kSelectPathLayout, kIds, HIWORD(wParam),
+                           *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         default: return DefWindowProcA(m_hwnd, message, wParam, lParam);
     }
 }

@@ -21,7 +21,9 @@ public:
                                          const std::string& defaultValue,
                                          const std::string& file) override;
     // One WritePrivateProfileStringA per key, in order; every key is written whatever became of
-    // the one before, and the first failure is reported with the system's reason.
+    // the one before, and the first failure is reported with the system's reason. A file named
+    // without a folder is read from the user's VirtualStore copy when there is one, else from the
+    // Windows folder; it is written to the Windows folder where the user may, else to VirtualStore.
     ProfileWriteResult WritePrivateProfileStrings(
         const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
         const std::string& file) override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -14,6 +15,7 @@
 
 #include "app/windows/frmMain.h"
 #include "app/windows/frmSelectPath.h"
+#include "layout_support.h"
 #include "platform/windows/message_box.h"
 #include "platform/windows/windows_system.h"
 #include "rotation/window_layout.h"
@@ -44,7 +46,7 @@ protected:
             messages.push_back(text);
             if (whileBoxIsOpen) whileBoxIsOpen();
         });
-        std::filesystem::remove(SettingsFile());
+        RemoveProfileFile("Zorim.INI");
         std::filesystem::remove(CaptionFile());
         WriteBitmap(folder / "a.bmp");
         WriteBitmap(folder / "b.bmp");
@@ -54,7 +56,7 @@ protected:
     }
     void TearDown() override {
         platform::windows::SetMessageBoxHookForTesting(nullptr);
-        std::filesystem::remove(SettingsFile());
+        RemoveProfileFile("Zorim.INI");
         std::filesystem::remove(CaptionFile());
     }
 
@@ -307,46 +309,15 @@ TEST_F(FrontEndTest, TickThatComesWhileAMessageBoxIsOpenWaitsForItsHandler) {
 // DPI, shows its text in its weight and colours, and takes the focus, a check and Enter as the
 // table says; Tab goes in the table's order.
 
-// The controls' ids by their names in the layout, written out here, so that a control created
-// under another name's id is found out.
-const std::pair<std::string_view, int> kMainIds[] = {
-    {"cmdNow", aw::cmdNow},
-    {"txtMinutes", aw::txtMinutes},
-    {"chkChangeOnLoad", aw::chkChangeOnLoad},
-    {"cmdSetPath", aw::cmdSetPath},
-    {"chkRandom", aw::chkRandom},
-    {"txtBitmapCaption", aw::txtBitmapCaption},
-    {"Label1(0)", aw::Label1_0},
-    {"Label1(1)", aw::Label1_1},
-    {"lblNextChange", aw::lblNextChange},
-    {"lblCurrentPath", aw::lblCurrentPath},
-    {"Label2", aw::Label2},
-};
-const std::pair<std::string_view, int> kSelectPathIds[] = {
-    {"ctrDrive", aw::ctrDrive},
-    {"ctrDirectory", aw::ctrDirectory},
-    {"cmdCancel", aw::cmdCancel},
-    {"cmdOK", aw::cmdOK},
-    {"lblHowManyFiles", aw::lblHowManyFiles},
-};
-
-std::string Str(const RECT& rect) {
-    return std::to_string(rect.left) + ',' + std::to_string(rect.top) + ' ' +
-           std::to_string(rect.right) + ',' + std::to_string(rect.bottom);
+std::string InPixels(int dpi, const Twips& place) {
+    return Str(AtDpi(place, dpi));
 }
 
-// The form's own conversion of a place in twips to a rectangle in pixels.
-std::string InPixels(const aw::Form& form, const Twips& place) {
-    return Str(RECT{form.X(place.left), form.Y(place.top), form.X(place.left) + form.X(place.width),
-                    form.Y(place.top) + form.Y(place.height)});
-}
-
-// The control's rectangle in its window's inner area.
-RECT PlaceIn(HWND window, HWND control) {
-    RECT rect{};
-    GetWindowRect(control, &rect);
-    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
+int ScreenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
 }
 
 std::string ClassName(HWND control) {
@@ -375,6 +346,19 @@ LONG FontWeight(HWND control) {
     GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font,
                &font);
     return font.lfWeight;
+}
+
+// The face that the system really draws the control's text in: the font asked for, or the one
+// it falls back to when that is missing.
+std::string DrawnFace(HWND control) {
+    HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(dc, sizeof face, face);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return face;
 }
 
 COLORREF ColourOf(Rgb colour) {
@@ -420,14 +404,16 @@ void ExpectDrawnAsLaidOut(HWND window, HWND control, const ControlLayout& layout
     EXPECT_EQ(drawn.fill, layout.background ? ColourOf(*layout.background) : fill);
 }
 
-void ExpectControlBuiltFrom(const aw::Form& form, HWND window, HWND control,
-                            const ControlLayout& layout, const WindowLayout& windowLayout) {
+void ExpectControlBuiltFrom(int dpi, HWND window, HWND control, const ControlLayout& layout,
+                            const WindowLayout& windowLayout) {
     EXPECT_EQ(ClassName(control), ClassOfKind(layout.kind));
-    EXPECT_EQ(Str(PlaceIn(window, control)), InPixels(form, layout.place));
+    EXPECT_EQ(Str(PlaceIn(window, control)), InPixels(dpi, layout.place));
     if (layout.kind != ControlKind::DirectoryList && layout.kind != ControlKind::DriveList) {
         EXPECT_EQ(Text(control), layout.text);
     }
     EXPECT_EQ(FontWeight(control), layout.weight == Weight::Bold ? FW_BOLD : FW_NORMAL);
+    // Wine draws it only with its own fonts installed (fonts-wine), as Windows draws it.
+    EXPECT_EQ(DrawnFace(control), "MS Sans Serif");
     ExpectDrawnAsLaidOut(window, control, layout, windowLayout);
 
     const auto style = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE));
@@ -466,12 +452,12 @@ std::vector<int> TabOrder(HWND window, std::size_t steps) {
 
 void ExpectBuiltFrom(HWND window, const WindowLayout& layout,
                      std::span<const std::pair<std::string_view, int>> ids) {
-    const aw::Form form;
+    const int dpi = ScreenDpi();
     EXPECT_EQ(Text(window), layout.title);
     RECT inner{};
     GetClientRect(window, &inner);
     MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&inner), 2);
-    EXPECT_EQ(Str(inner), InPixels(form, layout.inner));
+    EXPECT_EQ(Str(inner), InPixels(dpi, layout.inner));
     LOGBRUSH background{};
     GetObjectA(reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)),
                sizeof background, &background);
@@ -485,7 +471,7 @@ void ExpectBuiltFrom(HWND window, const WindowLayout& layout,
         ASSERT_NE(id, ids.end());
         HWND created = GetDlgItem(window, id->second);
         ASSERT_NE(created, nullptr);
-        ExpectControlBuiltFrom(form, window, created, control, layout);
+        ExpectControlBuiltFrom(dpi, window, created, control, layout);
         if (control.takesFocus) tabOrder.push_back(id->second);
     }
     ASSERT_FALSE(tabOrder.empty());
@@ -496,6 +482,126 @@ void ExpectBuiltFrom(HWND window, const WindowLayout& layout,
 TEST_F(FrontEndTest, MainWindowIsBuiltFromItsLayout) {
     frmMain window(system, aw::Ending::KeepMessageLoop);
     ExpectBuiltFrom(window.hwnd(), kMainWindowLayout, kMainIds);
+}
+
+// The control's font height in pixels (negative: the character height, as the design font
+// asks for it).
+LONG FontHeight(HWND control) {
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+    return font.lfHeight;
+}
+
+TEST_F(FrontEndTest, WindowsLayThemselvesOutAgainAtTheDpiTheSystemGives) {
+    // WM_DPICHANGED comes when a window moves to a monitor of another scale: the window takes
+    // the rectangle the system suggests, and every control its twips at the new DPI.
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    frmSelectPath dialog(window);
+    const struct {
+        HWND window;
+        const WindowLayout& layout;
+        std::span<const std::pair<std::string_view, int>> ids;
+    } windows[] = {{window.hwnd(), kMainWindowLayout, kMainIds},
+                   {dialog.hwnd(), kSelectPathLayout, kSelectPathIds}};
+    for (const int dpi : {144, 192, 120, 96}) {
+        for (const auto& [hwnd, layout, ids] : windows) {
+            SCOPED_TRACE(std::string(layout.title) + " at " + std::to_string(dpi) + " DPI");
+            RECT suggested = AtDpi(layout.inner, dpi);
+            // Any rectangle will do: where the frame goes is the system's to say.
+            AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)),
+                               FALSE, 0);
+            OffsetRect(&suggested, 40, 30);
+            SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&suggested));
+            RECT outer{};
+            GetWindowRect(hwnd, &outer);
+            EXPECT_EQ(Str(outer), Str(suggested));
+            for (const ControlLayout& control : layout.controls) {
+                SCOPED_TRACE(std::string(control.name));
+                const auto id =
+                    std::ranges::find(ids, control.name, &std::pair<std::string_view, int>::first);
+                HWND created = GetDlgItem(hwnd, id->second);
+                RECT placed = PlaceIn(hwnd, created);
+                const RECT expected = AtDpi(control.place, dpi);
+                // A drop-down list's field is as high as its font makes it, which a bitmap font
+                // does not scale in proportion.
+                if (control.kind == ControlKind::DriveList) placed.bottom = expected.bottom;
+                EXPECT_PRED2(WithinAPixel, placed, expected)
+                    << Str(placed) << " against " << Str(expected);
+                EXPECT_EQ(FontHeight(created), -MulDiv(825, dpi, 7200));
+            }
+        }
+    }
+}
+
+enum class Direction { Forward, Backward };
+
+// Tab, or Shift+Tab, typed on the keyboard and run through the program's own message loop
+// (main.cpp): the dialog manager moves the focus unless the control keeps the key.
+void PressTab(Direction direction) {
+    std::vector<INPUT> keys;
+    const auto key = [&keys](WORD code, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = flags;
+        keys.push_back(input);
+    };
+    if (direction == Direction::Backward) key(VK_SHIFT, 0);
+    key(VK_TAB, 0);
+    key(VK_TAB, KEYEVENTF_KEYUP);
+    if (direction == Direction::Backward) key(VK_SHIFT, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (aw::IsFormKey(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// The ids that the focus visits from the first control that takes it, key by key, until it
+// is back there, at most `steps` keys.
+std::vector<int> FocusWalk(HWND first, Direction direction, std::size_t steps) {
+    SetForegroundWindow(GetAncestor(first, GA_ROOT));
+    SetFocus(first);
+    std::vector<int> visited{GetDlgCtrlID(GetFocus())};
+    while (visited.size() <= steps) {
+        PressTab(direction);
+        visited.push_back(GetDlgCtrlID(GetFocus()));
+        if (GetFocus() == first) break;
+    }
+    return visited;
+}
+
+TEST_F(FrontEndTest, TabAndShiftTabWalkEveryWindowThroughTheCaptionBoxAndOn) {
+    // The caption box is a multi-line text box, which would keep Tab to itself.
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Show();
+    frmSelectPath dialog(window);
+    dialog.Show();
+    const struct {
+        HWND window;
+        const WindowLayout& layout;
+        std::span<const std::pair<std::string_view, int>> ids;
+    } windows[] = {{window.hwnd(), kMainWindowLayout, kMainIds},
+                   {dialog.hwnd(), kSelectPathLayout, kSelectPathIds}};
+    for (const auto& [hwnd, layout, ids] : windows) {
+        SCOPED_TRACE(std::string(layout.title));
+        std::vector<int> order;
+        for (const ControlLayout& control : layout.controls) {
+            const auto id =
+                std::ranges::find(ids, control.name, &std::pair<std::string_view, int>::first);
+            if (control.takesFocus) order.push_back(id->second);
+        }
+        order.push_back(order.front());
+        HWND first = GetDlgItem(hwnd, order.front());
+        EXPECT_EQ(FocusWalk(first, Direction::Forward, order.size()), order);
+        std::reverse(order.begin(), order.end());
+        EXPECT_EQ(FocusWalk(first, Direction::Backward, order.size()), order);
+    }
 }
 
 TEST_F(FrontEndTest, FolderDialogIsBuiltFromItsLayoutWithBothLooksOfItsCount) {

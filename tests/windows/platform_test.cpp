@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/errors.h"
 #include "platform/windows/folders.h"
@@ -21,9 +23,10 @@ constexpr const char* kFile = "ZorimPlatformTest.INI";
 
 class ProfileTest : public testing::Test {
 protected:
-    void SetUp() override { std::filesystem::remove(InWindowsFolder()); }
-    void TearDown() override { std::filesystem::remove(InWindowsFolder()); }
+    void SetUp() override { RemoveProfileFile(kFile); }
+    void TearDown() override { RemoveProfileFile(kFile); }
     static std::string InWindowsFolder() { return WindowsFolder() + "\\" + kFile; }
+    static std::string InVirtualStore() { return VirtualStoreFolder() + "\\" + kFile; }
 
     WindowsSystem system;
 };
@@ -57,6 +60,43 @@ TEST_F(ProfileTest, RefusedWriteSaysWhy) {
     const auto result = system.WritePrivateProfileStrings("Settings", {{"a", "1"}}, kFile);
     EXPECT_FALSE(result.ok());
     std::filesystem::remove(InWindowsFolder());
+}
+
+TEST_F(ProfileTest, ReadOnlyWindowsFolderFileSendsTheWriteToVirtualStore) {
+    // As Windows does for a 32-bit program that may not write the file: the old file is copied
+    // to VirtualStore with its other keys, written there, read back from there, and the
+    // Windows folder's file is left as it was.
+    const std::string old = "[Settings]\r\nBitmapPath=c:\\old\\\r\nOther=kept\r\n";
+    WriteFile(InWindowsFolder(), old);
+    SetReadOnly(InWindowsFolder(), true);
+
+    const auto result =
+        system.WritePrivateProfileStrings("Settings", {{"BitmapPath", "d:\\new\\"}}, kFile);
+    EXPECT_TRUE(result.ok()) << result.reason;
+    EXPECT_EQ(result.file, InVirtualStore());
+    ASSERT_TRUE(std::filesystem::exists(InVirtualStore()));
+    EXPECT_FALSE(IsReadOnly(InVirtualStore()));
+    EXPECT_EQ(system.GetPrivateProfileStringA("Settings", "BitmapPath", "", kFile), "d:\\new\\");
+    EXPECT_EQ(system.GetPrivateProfileStringA("Settings", "Other", "", kFile), "kept");
+
+    // Once there, the copy is the file: the next write goes to it as well, whatever the
+    // Windows folder's file allows.
+    SetReadOnly(InWindowsFolder(), false);
+    EXPECT_EQ(system.WritePrivateProfileStrings("Settings", {{"a", "1"}}, kFile).file,
+              InVirtualStore());
+    EXPECT_EQ(system.GetPrivateProfileIntA("Settings", "a", 0, kFile), 1);
+    std::ifstream original(InWindowsFolder(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(original), {}), old);
+}
+
+TEST_F(ProfileTest, VirtualStoreCopyIsReadInsteadOfTheWindowsFolders) {
+    WriteFile(InWindowsFolder(), "[Settings]\r\nChangingInterval=60\r\nOnlyHere=1\r\n");
+    EXPECT_EQ(system.GetPrivateProfileIntA("Settings", "ChangingInterval", 0, kFile), 60);
+
+    std::filesystem::create_directories(VirtualStoreFolder());
+    WriteFile(InVirtualStore(), "[Settings]\r\nChangingInterval=5\r\n");
+    EXPECT_EQ(system.GetPrivateProfileIntA("Settings", "ChangingInterval", 0, kFile), 5);
+    EXPECT_EQ(system.GetPrivateProfileStringA("Settings", "OnlyHere", "none", kFile), "none");
 }
 
 TEST(WallpaperTest, SetThroughTheSystemAndReadBackFromItsProfile) {

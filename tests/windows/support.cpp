@@ -45,10 +45,38 @@ void MakeFolder(const std::string& path) {
     CreateDirectoryA(path.c_str(), nullptr);
 }
 
+void SetReadOnly(const std::string& path, bool readOnly) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    SetFileAttributesA(path.c_str(), readOnly ? attributes | FILE_ATTRIBUTE_READONLY
+                                              : attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+bool IsReadOnly(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 std::string WindowsFolder() {
     char folder[MAX_PATH + 1] = {};
     const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
     return std::string(folder, length);
+}
+
+std::string VirtualStoreFolder() {
+    // From the environment rather than the shell's folder call that the program makes, so that
+    // the two are checked against each other.
+    char localAppData[MAX_PATH + 1] = {};
+    GetEnvironmentVariableA("LOCALAPPDATA", localAppData, MAX_PATH);
+    return std::string(localAppData) + "\\VirtualStore\\" + WindowsFolder().substr(3);
+}
+
+void RemoveProfileFile(const std::string& name) {
+    for (const std::string& path :
+         {WindowsFolder() + "\\" + name, VirtualStoreFolder() + "\\" + name}) {
+        SetReadOnly(path, false);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
 }
 
 }  // namespace zorim::windows_test

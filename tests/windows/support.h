@@ -27,8 +27,16 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // A small valid bitmap, 2 x 2 pixels in 24 bits.
 void WriteBitmap(const std::string& path);
 void MakeFolder(const std::string& path);
+// The file's read-only attribute.
+void SetReadOnly(const std::string& path, bool readOnly);
+bool IsReadOnly(const std::string& path);
 
 // The Windows folder, home of the profile files named without a folder.
 std::string WindowsFolder();
+// The user's VirtualStore copy of the Windows folder (%LOCALAPPDATA%\VirtualStore\Windows on
+// Windows), where a 32-bit program's writes to the Windows folder go when it may not write it.
+std::string VirtualStoreFolder();
+// Removes a profile file named without a folder from both places.
+void RemoveProfileFile(const std::string& name);
 
 }  // namespace zorim::windows_test
