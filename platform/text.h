@@ -34,6 +34,12 @@ constexpr char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// True for the bytes 0 to 9, A to Z and a to z: the characters mkstemp draws its random names
+// from. Tested by byte, as isalnum follows the process's locale.
+constexpr bool IsAsciiLetterOrDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // The number of characters of a UTF-8 text.
 std::size_t CharacterCount(std::string_view text);
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/posix/files.h"
+#include "platform/text.h"
 
 namespace zorim::platform::cache_files {
 
@@ -28,11 +29,6 @@ constexpr std::string_view kRandomPart = "XXXXXX";
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// mkstemps draws from ASCII letters and digits; tested by hand, as isalnum follows the locale.
-bool IsRandomCharacter(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -71,7 +67,8 @@ bool IsName(std::string_view name, std::string_view suffix) {
         return false;
     }
     return std::ranges::all_of(name.substr(0, kTimeDigits), IsDigit) &&
-           std::ranges::all_of(name.substr(kTimeDigits + 1, kRandomPart.size()), IsRandomCharacter);
+           std::ranges::all_of(name.substr(kTimeDigits + 1, kRandomPart.size()),
+                               IsAsciiLetterOrDigit);
 }
 
 bool IsInFolder(const std::string& path, const std::string& folder, std::string_view suffix) {

@@ -256,12 +256,9 @@ std::string LastError() {
 // characters of mkstemp.
 constexpr std::string_view kTemporaryMark = ".saving-";
 
-// mkstemp's six characters, drawn from ASCII letters and digits; tested by hand, as isalnum
-// follows the locale.
+// mkstemp's six characters.
 bool IsRandomPart(std::string_view text) {
-    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-           });
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), IsAsciiLetterOrDigit);
 }
 
 // Whether a file beside the profile file is a temporary file of one of our saves. Only the mark
