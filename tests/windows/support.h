@@ -36,6 +36,10 @@ std::string WindowsFolder();
 // The user's VirtualStore copy of the Windows folder (%LOCALAPPDATA%\VirtualStore\Windows on
 // Windows), where a 32-bit program's writes to the Windows folder go when it may not write it.
 std::string VirtualStoreFolder();
+// The process's ANSI code page, and the number of UTF-8's.
+unsigned AnsiCodePage();
+inline constexpr unsigned kUtf8CodePage = 65001;
+
 // Removes a profile file named without a folder from both places.
 void RemoveProfileFile(const std::string& name);
 
