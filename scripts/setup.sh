@@ -9,6 +9,7 @@ build_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libglib2.0-dev libxcb1-dev
     libgdk-pixbuf-2.0-dev libdeflate-dev
+    libwayland-dev  # asks a Wayland compositor which protocols it offers
     xvfb xauth fonts-dejavu-core
 )
 # The unit tests (ctest --preset unit): GoogleTest, and the locales the tests of letter case also
@@ -20,10 +21,11 @@ test_packages=(
     clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
-# LXQt's desktop, sway and its screenshot tool, MATE's desktop (caja: 5 MB to download, 26 MB
+# LXQt's desktop, sway, its screenshot tool and swaybg (the background of the other wlroots
+# compositors, which Zorim starts itself), MATE's desktop (caja: 5 MB to download, 26 MB
 # installed), XFCE's desktop and window manager (4 MB, 19 MB), GNOME Shell with software OpenGL
 # and dconf (124 MB, 358 MB). About 375 MB to download, 1.3 GB installed.
-desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim caja xfdesktop4 xfwm4
+desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim swaybg caja xfdesktop4 xfwm4
     gnome-shell libgl1-mesa-dri dconf-gsettings-backend)
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
 # with it), lintian, the desktop entry's and AppStream's validators, and man.

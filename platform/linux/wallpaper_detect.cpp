@@ -1,17 +1,20 @@
 #include "wallpaper_detect.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
-#include "platform/text.h"
 #include "platform/posix/wallpaper.h"
 #include "platform/posix/wallpaper_builtin.h"
+#include "platform/text.h"
 #include "wallpaper_gsettings.h"
 #include "wallpaper_lxqt.h"
 #include "wallpaper_plasma.h"
 #include "wallpaper_sway.h"
+#include "wallpaper_swaybg.h"
 #include "wallpaper_x11.h"
 #include "wallpaper_xfce.h"
+#include "wayland_registry.h"
 
 namespace zorim::platform {
 
@@ -56,6 +59,24 @@ Desktop CurrentDesktop(const std::string& list) {
     return gnome ? Desktop::Gnome : Desktop::None;
 }
 
+// A Wayland session with no desktop known here. The wlroots compositors without an IPC of
+// their own for it (Hyprland, river, labwc, Wayfire, niri...) offer the layer-shell that swaybg
+// draws on; any other compositor leaves Zorim no way to change what is seen, and a change must
+// then fail rather than be reported as done.
+std::unique_ptr<WallpaperBackend> WaylandWallpaper(const Environment& environment) {
+    const auto globals = WaylandGlobals(environment, std::chrono::seconds(2));
+    if (globals &&
+        std::find(globals->begin(), globals->end(), "zwlr_layer_shell_v1") != globals->end()) {
+        return std::make_unique<SwaybgWallpaper>(environment);
+    }
+    const std::string desktop = environment.Get("XDG_CURRENT_DESKTOP");
+    std::string which = "the compositor at " + environment.Get("WAYLAND_DISPLAY");
+    if (!desktop.empty()) which += " (" + desktop + ")";
+    which +=
+        globals ? " offers no layer-shell (zwlr_layer_shell_v1) for swaybg" : " did not answer";
+    return std::make_unique<UnknownWaylandWallpaper>(environment, which);
+}
+
 }  // namespace
 
 std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& environment) {
@@ -86,9 +107,9 @@ std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& envi
     }
     // Under a Wayland compositor the X root window is an invisible leftover of the X
     // compatibility server: a wallpaper drawn there would be reported as set and never seen.
-    if (!environment.Get("DISPLAY").empty() && environment.Get("WAYLAND_DISPLAY").empty()) {
-        return std::make_unique<X11Wallpaper>(environment);
-    }
+    if (!environment.Get("WAYLAND_DISPLAY").empty()) return WaylandWallpaper(environment);
+    if (!environment.Get("DISPLAY").empty()) return std::make_unique<X11Wallpaper>(environment);
+    // No display at all: the wallpaper is only kept in the record.
     return std::make_unique<BuiltinWallpaper>(environment);
 }
 

@@ -37,8 +37,14 @@ std::optional<std::string> BuiltinWallpaper::Current() {
     return m_record.Read(kSection, kKey).value_or("");
 }
 
-ProfileFile::WriteResult BuiltinWallpaper::Record(const std::string& path) {
-    return m_record.Write(kSection, kKey, path);
+ProfileFile::WriteResult BuiltinWallpaper::Record(const std::string& path,
+                                                  std::vector<ProfileFile::Entry> alongside) {
+    alongside.insert(alongside.begin(), {kKey, path});
+    return m_record.Write(kSection, alongside);
+}
+
+std::optional<std::string> BuiltinWallpaper::Alongside(std::string_view key) const {
+    return m_record.Read(kSection, key);
 }
 
 bool IsReadableBitmap(const std::string& path) {

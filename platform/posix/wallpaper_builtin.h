@@ -18,8 +18,12 @@ public:
     bool Set(const std::string& path) override;
     std::optional<std::string> Current() override;
 
-    // Stores the path without looking at the file.
-    ProfileFile::WriteResult Record(const std::string& path);
+    // Stores the path without looking at the file, and with it a backend's own keys (what it
+    // needs to know of the wallpaper it set), in one replacement of the file.
+    ProfileFile::WriteResult Record(const std::string& path,
+                                    std::vector<ProfileFile::Entry> alongside = {});
+    // A backend's own key stored with the path; nothing when it is missing.
+    std::optional<std::string> Alongside(std::string_view key) const;
 
     const std::filesystem::path& file() const { return m_record.path(); }
 

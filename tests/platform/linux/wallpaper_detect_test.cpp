@@ -37,10 +37,14 @@ TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
         // A desktop name borrowed for themes does not hide the compositor that paints.
         {"GNOME", "", "wayland-1", "sway", "/run/user/1000/sway-ipc.sock"},
         {nullptr, ":1", "", "X11"},
+        // Only a session without any display keeps the wallpaper in the record alone.
         {"i3", "", "", "built-in"},
         {nullptr, "", "", "built-in"},
-        // The X root window of a Wayland session is never seen.
-        {"sway", ":0", "wayland-1", "built-in"},  // no SWAYSOCK: no socket to talk to
+        // The X root window of a Wayland session is never seen, and no compositor answers at
+        // wayland-1 here: no way is known to change what is seen.
+        {"sway", ":0", "wayland-1", "Wayland"},  // no SWAYSOCK: no socket to talk to
+        {"labwc:wlroots", "", "wayland-1", "Wayland"},
+        {nullptr, "", "wayland-1", "Wayland"},
         {"KDEX", ":0", "", "X11"},
         {"GNOMEX", ":0", "", "X11"},  // tokens match whole, never in part
     };
