@@ -125,6 +125,13 @@ bool ShowsFixedText(ControlKind kind) {
 
 }  // namespace
 
+void PrintTo(const ScaleCase& scaleCase, std::ostream* out) {
+    const auto& [scale, window] = scaleCase;
+    *out << window->name << ' ' << scale.variable << '=';
+    if (*scale.screen != '\0') *out << scale.screen << '=';
+    *out << scale.factor;
+}
+
 std::string ScaleCaseName(const ::testing::TestParamInfo<ScaleCase>& info) {
     const auto& [scale, window] = info.param;
     std::string name = std::string(window->name) + '_' + scale.variable + '_';

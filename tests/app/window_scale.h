@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -20,6 +21,9 @@ struct Scale {
 
 // One scale and one window: a row of the high-DPI layout tables.
 using ScaleCase = std::tuple<Scale, const WindowLayout*>;
+
+// "frmMain QT_SCALE_FACTOR=1.25", for the test's name in lists and failures.
+void PrintTo(const ScaleCase& scaleCase, std::ostream* out);
 
 // "frmMain_QT_SCALE_FACTOR_1_25": a gtest parameter name.
 std::string ScaleCaseName(const ::testing::TestParamInfo<ScaleCase>& info);
