@@ -105,10 +105,9 @@ Edges InDevicePixels(const Rect& rect, double ratio) {
 // so a far edge is up to one logical pixel off at any scale, as it is at 100 %: the same window,
 // only larger. A user notices a control moved or grown by more than that, and that is what an
 // edge beyond ceil(factor) catches: a DPI applied twice, a physical DPI, a size left unscaled.
-void ExpectPlaced(const std::string& name, const Rect& actual, double ratio, const Twips& place,
-                  double factor) {
+void ExpectPlaced(const std::string& name, const Rect& actual, const Twips& place, double factor) {
     SCOPED_TRACE(name);
-    const Edges is = InDevicePixels(actual, ratio);
+    const Edges is = InDevicePixels(actual, factor);
     const Edges should = InDevicePixels(place, factor);
     const double tolerance = std::ceil(factor);
     EXPECT_NEAR(is.left, should.left, tolerance);
@@ -117,10 +116,40 @@ void ExpectPlaced(const std::string& name, const Rect& actual, double ratio, con
     EXPECT_NEAR(is.bottom, should.bottom, tolerance);
 }
 
+void ExpectEveryControlPlaced(const Report& report, const WindowLayout& window) {
+    // The device pixels to a logical pixel, which is the factor asked for.
+    const double factor = *report.ratio;
+    const std::string windowName(window.name);
+    ASSERT_EQ(report.rects.count(windowName), 1u);
+    ExpectPlaced(windowName, report.rects.at(windowName), window.inner, factor);
+    for (const ControlLayout& control : window.controls) {
+        const std::string name(control.name);
+        ASSERT_EQ(report.rects.count(name), 1u) << name;
+        ExpectPlaced(name, report.rects.at(name), control.place, factor);
+    }
+}
+
 // The kinds that draw a text of their own in a room they cannot scroll.
 bool ShowsFixedText(ControlKind kind) {
     return kind == ControlKind::Label || kind == ControlKind::TextBox ||
            kind == ControlKind::CheckBox || kind == ControlKind::CommandButton;
+}
+
+// Needs and rooms are in logical pixels, measured with the control's own font at the scale: the
+// same factor turns both into device pixels, so they compare as they are.
+void ExpectEveryTextFits(const Report& report, const WindowLayout& window) {
+    for (const ControlLayout& control : window.controls) {
+        const std::string name(control.name);
+        if (!ShowsFixedText(control.kind)) continue;
+        EXPECT_TRUE(std::ranges::any_of(report.texts,
+                                        [&](const TextFit& fit) { return fit.control == name; }))
+            << name << "'s text was not measured";
+    }
+    for (const TextFit& fit : report.texts) {
+        SCOPED_TRACE(fit.control + " \"" + fit.text + '"');
+        EXPECT_LE(fit.needWidth, fit.roomWidth);
+        EXPECT_LE(fit.needHeight, fit.roomHeight);
+    }
 }
 
 }  // namespace
@@ -144,32 +173,11 @@ void ExpectLayoutHoldsAt(const ScaleCase& scaleCase, platform::Environment envir
     const auto& [scale, window] = scaleCase;
     const std::optional<Report> report = Probe(scaleCase, std::move(environment));
     ASSERT_TRUE(report.has_value()) << "the probe of " << window->name << " failed";
-    const double factor = std::stod(scale.factor);
     // The scale asked for is the one Qt took: otherwise the rest would test 100 % once more.
     ASSERT_TRUE(report->ratio.has_value());
-    ASSERT_DOUBLE_EQ(*report->ratio, factor);
-
-    const std::string windowName(window->name);
-    ASSERT_EQ(report->rects.count(windowName), 1u);
-    ExpectPlaced(windowName, report->rects.at(windowName), factor, window->inner, factor);
-    for (const ControlLayout& control : window->controls) {
-        const std::string name(control.name);
-        ASSERT_EQ(report->rects.count(name), 1u) << name;
-        ExpectPlaced(name, report->rects.at(name), factor, control.place, factor);
-        if (ShowsFixedText(control.kind)) {
-            EXPECT_TRUE(std::ranges::any_of(
-                report->texts, [&](const TextFit& fit) { return fit.control == name; }))
-                << name << "'s text was not measured";
-        }
-    }
-
-    // Needs and rooms are in logical pixels, measured with the control's own font at the scale:
-    // the same factor turns both into device pixels, so they compare as they are.
-    for (const TextFit& fit : report->texts) {
-        SCOPED_TRACE(fit.control + " \"" + fit.text + '"');
-        EXPECT_LE(fit.needWidth, fit.roomWidth);
-        EXPECT_LE(fit.needHeight, fit.roomHeight);
-    }
+    ASSERT_DOUBLE_EQ(*report->ratio, std::stod(scale.factor));
+    ExpectEveryControlPlaced(*report, *window);
+    ExpectEveryTextFits(*report, *window);
 }
 
 }  // namespace zorim::test
