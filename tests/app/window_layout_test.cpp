@@ -1,7 +1,7 @@
 // The Qt windows against the layout that both front-ends are built from: every control of the
 // table is there under its name, as its kind's widget, where its twips fall at the window's DPI,
 // with its text, weight, colours, focus, check state, alignment and default; Tab follows the
-// table's order.
+// table's order. At 125 % to 200 % the places hold and every text keeps the room it needs.
 
 #include <gtest/gtest.h>
 
