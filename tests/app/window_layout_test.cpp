@@ -1,7 +1,7 @@
 // The Qt windows against the layout that both front-ends are built from: every control of the
 // table is there under its name, as its kind's widget, where its twips fall at the window's DPI,
 // with its text, weight, colours, focus, check state, alignment and default; Tab follows the
-// table's order.
+// table's order. At 125 % to 200 % the places hold and every text keeps the room it needs.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "rotation/window_layout.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"
+#include "window_scale.h"
 
 namespace zorim::test {
 namespace {
@@ -180,6 +181,27 @@ TEST_F(WindowLayoutTest, FolderDialogIsBuiltFromItsLayoutWithBothLooksOfItsCount
         EXPECT_EQ(count->font().bold(), style.weight == Weight::Bold);
     }
 }
+
+// At 125 % to 200 %, asked for the whole program or for every screen (the offscreen screen has no
+// name to ask by; the desktop tests ask Xvfb's screen by its name), each window keeps its layout.
+class WindowScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(WindowScaleTest, EveryControlKeepsItsPlaceAndItsWholeText) {
+    Sandbox sandbox;
+    sandbox.environment.variables["QT_QPA_PLATFORM"] = "offscreen";
+    ExpectLayoutHoldsAt(GetParam(), sandbox.environment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offscreen, WindowScaleTest,
+    ::testing::Combine(::testing::Values(Scale{"QT_SCALE_FACTOR", "", "1.25"},
+                                         Scale{"QT_SCALE_FACTOR", "", "1.5"},
+                                         Scale{"QT_SCALE_FACTOR", "", "2"},
+                                         Scale{"QT_SCREEN_SCALE_FACTORS", "", "1.25"},
+                                         Scale{"QT_SCREEN_SCALE_FACTORS", "", "1.5"},
+                                         Scale{"QT_SCREEN_SCALE_FACTORS", "", "2"}),
+                       ::testing::Values(&kMainWindowLayout, &kSelectPathLayout)),
+    ScaleCaseName);
 
 }  // namespace
 }  // namespace zorim::test
