@@ -21,9 +21,9 @@ test_packages=(
 )
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
 # LXQt's desktop, sway and its screenshot tool, MATE's desktop (caja: 5 MB to download, 26 MB
-# installed), XFCE's desktop and window manager (4 MB, 19 MB), LXDE's desktop (pcmanfm: 1 MB, 5 MB),
-# GNOME Shell with software OpenGL and dconf (124 MB, 358 MB). About 376 MB to download, 1.3 GB
-# installed.
+# installed), XFCE's desktop and window manager (4 MB, 19 MB), LXDE's desktop (pcmanfm: 1 MB,
+# 5 MB), GNOME Shell with software OpenGL and dconf (124 MB, 358 MB). About 376 MB to download,
+# 1.3 GB installed.
 desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim caja xfdesktop4 xfwm4 pcmanfm
     gnome-shell libgl1-mesa-dri dconf-gsettings-backend)
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs

@@ -19,7 +19,7 @@ public:
     explicit LxdeWallpaper(const Environment& environment);
 
     // How long the command, and then the desktop's saving of the picture, may take.
-    static constexpr int kTimeoutMs = 10000;
+    static constexpr int kTimeoutMs = 5000;
 
     std::string Name() const override { return "LXDE"; }
     std::string Describe() const override;
