@@ -81,6 +81,10 @@ TEST_F(LxdeWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
         EXPECT_FALSE(wallpaper->Set(name[0] == '\0' ? "" : (folder.path() / name).string()))
             << name;
     }
+    // A pcmanfm that cannot be run.
+    platform::Environment noProgram = sandbox.environment;
+    noProgram.variables["PATH"] = (folder.path() / "empty").string();
+    EXPECT_FALSE(LxdeWallpaper(noProgram).Set(SolidBitmap("blue.bmp", kBlue)));
     EXPECT_EQ(wallpaper->Current(), red);
     ExpectOnScreen(kRed);
 }
