@@ -152,8 +152,6 @@ bool LxdeWallpaper::Set(const std::string& path) {
         m_links.Discard(*link);
         return false;
     }
-    // The other monitors read their files when the desktop loads them; the running desktop has
-    // no command that reloads them.
     if (!ShareWithOtherMonitors(m_profileFolder, *link, mode)) {
         std::fprintf(stderr,
                      "zorim: LXDE: the other monitors' settings in %s could not be written\n",

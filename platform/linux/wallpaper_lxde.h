@@ -40,8 +40,10 @@ private:
 std::string LxdeModeToAsk(const std::string& userMode);
 
 // Gives every other monitor's desktop-items-N.conf (N from 1) in the profile folder the picture
-// and placement that the first monitor shows: pcmanfm's command sets the first monitor only.
-// False when a file could not be rewritten.
+// and placement that the first monitor shows: pcmanfm's command sets the first monitor only. The
+// desktop reads these files when it starts; a running one has no command that reloads them, so
+// the other monitors show the picture from the desktop's next start. False when a file could not
+// be rewritten.
 bool ShareWithOtherMonitors(const std::string& profileFolder, const std::string& picture,
                             const std::string& mode);
 
