@@ -60,7 +60,39 @@ std::optional<Items> ReadItems(const std::string& file) {
     return Items{Value(keys->get(), "wallpaper"), Value(keys->get(), "wallpaper_mode")};
 }
 
+// The whole of a small file, or the empty text when it cannot be read.
+std::string ReadSmallFile(const std::string& path) {
+    gchar* text = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) return "";
+    const GTextOwner owner(text);
+    return std::string(text, length);
+}
+
 }  // namespace
+
+std::string PcmanfmProfile(const std::string& commandLine) {
+    std::vector<std::string> args;
+    for (std::size_t start = 0; start < commandLine.size();) {
+        const std::size_t end = std::min(commandLine.find('\0', start), commandLine.size());
+        args.push_back(commandLine.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string profile = "default";
+    // Its option parser takes "--profile X", "--profile=X", "-p X" and "-pX"; the last one wins.
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") break;
+        if ((arg == "--profile" || arg == "-p") && i + 1 < args.size()) {
+            profile = args[++i];
+        } else if (arg.rfind("--profile=", 0) == 0) {
+            profile = arg.substr(10);
+        } else if (arg.size() > 2 && arg.rfind("-p", 0) == 0) {
+            profile = arg.substr(2);
+        }
+    }
+    return profile;
+}
 
 std::string LxdeModeToAsk(const std::string& userMode) {
     const bool known = std::any_of(kModes.begin(), kModes.end(),
@@ -97,28 +129,36 @@ LxdeWallpaper::LxdeWallpaper(const Environment& environment)
       m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
 
 std::string LxdeWallpaper::Describe() const {
-    return "LXDE (pcmanfm --set-wallpaper, read back from " + ItemsFile(m_profileFolder, 0) +
-           "; each bitmap is handed over under a fresh name in " + m_links.folder() + ")";
+    return "LXDE (pcmanfm --set-wallpaper, read back from desktop-items-0.conf of the running "
+           "desktop's profile, " +
+           m_profileFolder + "; each bitmap is handed over under a fresh name in " +
+           m_links.folder() + ")";
 }
 
-// Without a desktop, pcmanfm's command becomes the only instance: it saves the picture in the
-// profile and ends, and the read-back would report a change that nothing shows.
-bool LxdeWallpaper::DesktopRunning() const {
-    const std::string display = m_environment.Get("DISPLAY");
-    const std::optional<std::vector<DesktopWindow>> windows = CoveringDesktopWindows(display);
-    if (windows && std::any_of(windows->begin(), windows->end(), [](const DesktopWindow& window) {
-            return window.instance == "pcmanfm";
-        })) {
-        return true;
+std::optional<DesktopWindow> LxdeWallpaper::FindDesktop() {
+    const std::optional<std::vector<DesktopWindow>> windows =
+        CoveringDesktopWindows(m_environment.Get("DISPLAY"));
+    if (!windows) return std::nullopt;
+    const auto desktop = std::find_if(windows->begin(), windows->end(), [](const auto& window) {
+        return window.instance == "pcmanfm";
+    });
+    if (desktop == windows->end()) return std::nullopt;
+    // A desktop whose arguments cannot be read (a process of another machine or user) is taken
+    // to use LXDE's profile.
+    std::string profile = kProfile;
+    if (desktop->pid != 0) {
+        const std::string commandLine =
+            ReadSmallFile("/proc/" + std::to_string(desktop->pid) + "/cmdline");
+        if (!commandLine.empty()) profile = PcmanfmProfile(commandLine);
     }
-    std::fprintf(stderr, "zorim: LXDE: pcmanfm's desktop is not running on display \"%s\"\n",
-                 display.c_str());
-    return false;
+    m_profileFolder = ConfigFolder(m_environment) + "/pcmanfm/" + profile;
+    return *desktop;
 }
 
 bool LxdeWallpaper::HandOver(const std::string& link, const std::string& mode) {
     // The picture is one argument with its option, so that no name can be read as an option.
-    const std::vector<std::string> argv = {"pcmanfm", "--profile", kProfile,
+    const std::string profile = std::filesystem::path(m_profileFolder).filename().string();
+    const std::vector<std::string> argv = {"pcmanfm", "--profile", profile,
                                            "--set-wallpaper=" + link, "--wallpaper-mode=" + mode};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
     if (const auto problem =
@@ -143,8 +183,15 @@ bool LxdeWallpaper::HandOver(const std::string& link, const std::string& mode) {
 bool LxdeWallpaper::Set(const std::string& path) {
     // The desktop has no way to show no picture through its command.
     if (path.empty()) return false;
+    // Without a desktop, pcmanfm's command becomes the only instance: it saves the picture in the
+    // profile and ends, and the read-back would report a change that nothing shows.
+    if (!FindDesktop()) {
+        std::fprintf(stderr, "zorim: LXDE: pcmanfm's desktop is not running on display \"%s\"\n",
+                     m_environment.Get("DISPLAY").c_str());
+        return false;
+    }
     const std::optional<Items> before = ReadItems(ItemsFile(m_profileFolder, 0));
-    if (!before || !DesktopRunning()) return false;
+    if (!before) return false;
     const std::optional<std::string> link = m_links.Make(path);
     if (!link) return false;
     const std::string mode = LxdeModeToAsk(before->mode);
@@ -162,6 +209,7 @@ bool LxdeWallpaper::Set(const std::string& path) {
 }
 
 std::optional<std::string> LxdeWallpaper::Current() {
+    FindDesktop();  // without one, the profile last seen is read
     const std::optional<Items> items = ReadItems(ItemsFile(m_profileFolder, 0));
     if (!items) return std::nullopt;
     if (items->wallpaper.empty()) return "";

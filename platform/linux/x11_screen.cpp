@@ -128,6 +128,12 @@ DesktopWindow ClassOf(xcb_connection_t* c, xcb_window_t window) {
                 desktop.className.end());
         }
     }
+    const XcbReplyOwner<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4) {
+        std::memcpy(&desktop.pid, xcb_get_property_value(pid.get()), sizeof desktop.pid);
+    }
     return desktop;
 }
 

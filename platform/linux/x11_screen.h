@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QRect>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct DesktopWindow {
     xcb_window_t window = XCB_NONE;
     std::string instance;  // WM_CLASS's first part, the program's own name
     std::string className;
+    std::uint32_t pid = 0;  // _NET_WM_PID: the process on the X server's machine, 0 when unsaid
 };
 
 // The desktop windows that cover most of a monitor of the screen, and so hide its root window:

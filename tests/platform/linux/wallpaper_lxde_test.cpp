@@ -27,8 +27,10 @@ protected:
         OpenSession("LXDE");
         red = SolidBitmap("red.bmp", kRed);
     }
-    void StartDesktop() {
-        session->Start({"pcmanfm", "--desktop", "--profile", "LXDE"});
+    void StartDesktop(const std::vector<std::string>& profile = {"--profile", "LXDE"}) {
+        std::vector<std::string> argv = {"pcmanfm", "--desktop"};
+        argv.insert(argv.end(), profile.begin(), profile.end());
+        session->Start(argv);
         ASSERT_TRUE(Eventually([this] { return DesktopShown(); }, std::chrono::seconds(30)))
             << "pcmanfm's desktop did not come";
         wallpaper = std::make_unique<LxdeWallpaper>(sandbox.environment);
@@ -69,6 +71,34 @@ TEST_F(LxdeWallpaperTest, TheUsersPlacementIsKept) {
     ASSERT_TRUE(wallpaper->Set(red));
     ExpectOnScreen(kRed);
     EXPECT_NE(ReadFile(ItemsFile()).find("wallpaper_mode=center"), std::string::npos);
+}
+
+// A desktop started with a profile of its own (as distributions built on LXDE do) keeps its
+// settings there: that is where the picture is read back from.
+TEST_F(LxdeWallpaperTest, TheRunningDesktopsProfileIsFollowed) {
+    StartDesktop({"--profile=lubuntu"});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wallpaper->Set(red));
+    ExpectOnScreen(kRed);
+    EXPECT_EQ(wallpaper->Current(), red);
+    EXPECT_NE(ReadFile(sandbox.configFolder() / "pcmanfm/lubuntu/desktop-items-0.conf")
+                  .find("wallpaper=" + sandbox.cacheFolder().string()),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(ItemsFile()));
+}
+
+TEST(PcmanfmProfileTest, ComesFromTheDesktopsArguments) {
+    using namespace std::string_literals;  // the arguments hold null bytes
+    const std::pair<std::string, const char*> cases[] = {
+        {"pcmanfm\0--desktop\0--profile\0LXDE\0"s, "LXDE"},
+        {"pcmanfm\0--profile=lubuntu\0--desktop\0"s, "lubuntu"},
+        {"pcmanfm\0-pLXDE-pi\0--desktop\0"s, "LXDE-pi"},
+        {"pcmanfm\0-p\0a b\0"s, "a b"},
+        {"pcmanfm\0--desktop\0"s, "default"},
+    };
+    for (const auto& [commandLine, profile] : cases) {
+        EXPECT_EQ(platform::PcmanfmProfile(commandLine), profile) << commandLine;
+    }
 }
 
 TEST_F(LxdeWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
