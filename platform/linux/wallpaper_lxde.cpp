@@ -151,6 +151,11 @@ std::optional<DesktopWindow> LxdeWallpaper::FindDesktop() {
             ReadSmallFile("/proc/" + std::to_string(desktop->pid) + "/cmdline");
         if (!commandLine.empty()) profile = PcmanfmProfile(commandLine);
     }
+    // A profile is one folder name: anything else must not lead Zorim's writes elsewhere.
+    if (profile.empty() || profile == "." || profile == ".." ||
+        profile.find('/') != std::string::npos) {
+        profile = kProfile;
+    }
     m_profileFolder = ConfigFolder(m_environment) + "/pcmanfm/" + profile;
     return *desktop;
 }
