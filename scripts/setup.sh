@@ -7,7 +7,7 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libglib2.0-dev libxcb1-dev
+    libglib2.0-dev libxcb1-dev libxcb-randr0-dev
     libgdk-pixbuf-2.0-dev libdeflate-dev
     libwayland-dev  # asks a Wayland compositor which protocols it offers
     xvfb xauth fonts-dejavu-core
@@ -17,16 +17,17 @@ build_packages=(
 dev_packages=(libgtest-dev locales)
 test_packages=(
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
-    x11-apps x11-utils imagemagick
+    x11-apps x11-utils x11-xserver-utils imagemagick
     clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
 # LXQt's desktop, sway, its screenshot tool and swaybg (the background of the other wlroots
 # compositors, which Zorim starts itself), MATE's desktop (caja: 5 MB to download, 26 MB
-# installed), XFCE's desktop and window manager (4 MB, 19 MB), GNOME Shell with software OpenGL
-# and dconf (124 MB, 358 MB). About 375 MB to download, 1.3 GB installed.
+# installed), XFCE's desktop and window manager (4 MB, 19 MB), LXDE's desktop (pcmanfm: 1 MB,
+# 5 MB), GNOME Shell with software OpenGL and dconf (124 MB, 358 MB). About 376 MB to download,
+# 1.3 GB installed.
 desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim swaybg caja xfdesktop4 xfwm4
-    gnome-shell libgl1-mesa-dri dconf-gsettings-backend)
+    pcmanfm gnome-shell libgl1-mesa-dri dconf-gsettings-backend)
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)

@@ -8,6 +8,7 @@
 #include "platform/posix/wallpaper_builtin.h"
 #include "platform/text.h"
 #include "wallpaper_gsettings.h"
+#include "wallpaper_lxde.h"
 #include "wallpaper_lxqt.h"
 #include "wallpaper_plasma.h"
 #include "wallpaper_sway.h"
@@ -20,7 +21,7 @@ namespace zorim::platform {
 
 namespace {
 
-enum class Desktop { None, Gnome, Unity, Budgie, Cinnamon, Mate, Xfce, Kde, Lxqt };
+enum class Desktop { None, Gnome, Unity, Budgie, Cinnamon, Mate, Xfce, Kde, Lxqt, Lxde };
 
 Desktop DesktopOfToken(const std::string& token) {
     struct Known {
@@ -32,7 +33,7 @@ Desktop DesktopOfToken(const std::string& token) {
         {"Budgie", Desktop::Budgie},     {"X-Cinnamon", Desktop::Cinnamon},
         {"Cinnamon", Desktop::Cinnamon}, {"MATE", Desktop::Mate},
         {"XFCE", Desktop::Xfce},         {"KDE", Desktop::Kde},
-        {"LXQt", Desktop::Lxqt},
+        {"LXQt", Desktop::Lxqt},         {"LXDE", Desktop::Lxde},
     };
     for (const Known& known : kKnown) {
         if (EqualIgnoringAsciiCase(token, known.token)) return known.desktop;
@@ -103,6 +104,8 @@ std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& envi
         // can change what is seen.
         case Desktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
         case Desktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);
+        // pcmanfm's desktop window covers the X root, as Plasma's does.
+        case Desktop::Lxde: return std::make_unique<LxdeWallpaper>(environment);
         case Desktop::None: break;
     }
     // Under a Wayland compositor the X root window is an invisible leftover of the X

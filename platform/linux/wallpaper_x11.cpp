@@ -2,7 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QPainter>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "bitmap_image.h"
 #include "c_owner.h"
+#include "x11_screen.h"
 
 namespace zorim::platform {
 
@@ -116,14 +119,34 @@ void Convert(const QImage& image, int firstRow, int rows, const PixelLayout& lay
     }
 }
 
-// Draws the picture, scaled to cover the screen, into a new root-sized pixmap. None on failure.
+// The screen's background: the picture scaled to cover each monitor on its own, as one picture
+// stretched across several monitors would be cut at their edges and distorted. The null image
+// when there is no memory for it.
+QImage Compose(const QImage& picture, int width, int height, const std::vector<QRect>& monitors) {
+    if (monitors.size() == 1 && monitors.front() == QRect(0, 0, width, height)) {
+        return ScaleToCover(picture, width, height);
+    }
+    QImage screen(width, height, QImage::Format_RGB32);
+    if (screen.isNull()) return {};
+    screen.fill(Qt::black);  // what no monitor shows
+    QPainter painter(&screen);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& monitor : monitors) {
+        const QImage part = ScaleToCover(picture, monitor.width(), monitor.height());
+        if (part.isNull()) return {};
+        painter.drawImage(monitor.topLeft(), part);
+    }
+    return screen;
+}
+
+// Draws the picture, scaled to cover each monitor, into a new root-sized pixmap. None on failure.
 xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
                             const QImage& picture) {
     const std::optional<PixelLayout> layout = LayoutFor(c, screen);
     if (!layout) return XCB_NONE;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
-    QImage image = ScaleToCover(picture, width, height);
+    QImage image = Compose(picture, width, height, MonitorsOf(c, screen));
     // A picture that could not be scaled (no memory for it) fails the set; it must never turn
     // into a black screen reported as set.
     if (image.isNull()) return XCB_NONE;
@@ -206,6 +229,27 @@ bool ShowBackground(xcb_connection_t* c, const xcb_screen_t* screen, xcb_pixmap_
     return ok;
 }
 
+// Desktop programs that show the root window's picture (published in _XROOTPMAP_ID) as their
+// own background, by WM_CLASS instance. None of the desktops tried so far does: pcmanfm,
+// pcmanfm-qt, caja, xfdesktop and plasmashell each paint a picture of their own over the root.
+constexpr std::array<const char*, 0> kShowTheRootPicture{};
+
+bool ShowsTheRootPicture(const DesktopWindow& window) {
+    return std::any_of(kShowTheRootPicture.begin(), kShowTheRootPicture.end(),
+                       [&](const char* instance) { return window.instance == instance; });
+}
+
+// The desktop window of a program that hides the root window's picture from the user, if any.
+std::optional<DesktopWindow> HidingDesktop(xcb_connection_t* c) {
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem != 0; xcb_screen_next(&it)) {
+        for (const DesktopWindow& window :
+             CoveringDesktopWindows(c, it.data, MonitorsOf(c, it.data))) {
+            if (!ShowsTheRootPicture(window)) return window;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 X11Wallpaper::X11Wallpaper(const Environment& environment)
@@ -273,6 +317,16 @@ bool X11Wallpaper::Set(const std::string& path) {
         Check(display.get(), xcb_kill_client_checked(display.get(), pixmaps.front()));
     }
     if (!ok) return false;
+    // A desktop program's window over the root hides what was drawn: reported as set, the change
+    // would never be seen.
+    if (const std::optional<DesktopWindow> hiding = HidingDesktop(display.get())) {
+        std::fprintf(stderr,
+                     "zorim: X11: the root window is drawn, but the desktop window of %s covers it "
+                     "and shows a picture of its own; that desktop's own settings decide what is "
+                     "seen\n",
+                     DescribeClass(*hiding).c_str());
+        return false;
+    }
     // The screen shows the picture: the set succeeded. The record only lets a later start give
     // the path back, so a record that cannot be written (a read-only settings folder) is said
     // on its own and does not turn the set into a failure.

@@ -9,10 +9,12 @@
 namespace zorim::platform {
 
 // The wallpaper of a bare X11 session (a window manager without a desktop of its own): the
-// bitmap, scaled to cover each screen, becomes the background of the screen's root window, and
-// is published in _XROOTPMAP_ID and ESETROOT_PMAP_ID so that terminals and compositors draw it
-// too. The root window gives no path back, so the path of the last wallpaper set is kept in the
-// built-in record.
+// bitmap, scaled to cover each monitor on its own, becomes the background of the screen's root
+// window, and is published in _XROOTPMAP_ID and ESETROOT_PMAP_ID so that terminals and
+// compositors draw it too. Where a desktop program's window covers the root, the root is still
+// drawn but the set fails, naming that program: its own picture is what the user sees. The root
+// window gives no path back, so the path of the last wallpaper set is kept in the built-in
+// record.
 class X11Wallpaper : public WallpaperBackend {
 public:
     explicit X11Wallpaper(const Environment& environment);

@@ -33,6 +33,7 @@ TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
         {"kde", "", "wayland-0", "KDE Plasma"},
         {"LXQt", ":0", "", "LXQt"},
         {"X-LXQt:LXQt", ":0", "", "LXQt"},
+        {"LXDE", ":0", "", "LXDE"},
         {"sway", ":0", "wayland-1", "sway", "/run/user/1000/sway-ipc.sock"},
         // A desktop name borrowed for themes does not hide the compositor that paints.
         {"GNOME", "", "wayland-1", "sway", "/run/user/1000/sway-ipc.sock"},

@@ -9,6 +9,7 @@
 
 #include "support/awkward_names.h"
 #include "support/child_process.h"
+#include "support/desktop_session.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {
@@ -17,11 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::X11Wallpaper;
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-
 // A bare X session: an Xvfb of the test's own, with no desktop and no window manager.
-class X11WallpaperTest : public ::testing::Test {
+template <int kWidth, int kHeight>
+class BareXSession : public ::testing::Test {
 protected:
     void SetUp() override {
         if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
@@ -72,12 +71,13 @@ protected:
         std::free(reply);
         return pixel & 0xffffff;
     }
-    // The corners of the test bitmap, scaled to cover the screen.
-    void ExpectSeaBitmapOn(xcb_drawable_t drawable) {
-        EXPECT_EQ(Pixel(drawable, 0, 0), 0x0000ffu);                     // blue, top left
-        EXPECT_EQ(Pixel(drawable, kWidth - 1, 0), 0xffffffu);            // white, top right
-        EXPECT_EQ(Pixel(drawable, 0, kHeight - 1), 0xff0000u);           // red, bottom left
-        EXPECT_EQ(Pixel(drawable, kWidth - 1, kHeight - 1), 0x00ff00u);  // green, bottom right
+    // The corners of the test bitmap, scaled to cover the area (the screen by default).
+    void ExpectSeaBitmapOn(xcb_drawable_t drawable, int left = 0, int width = kWidth) {
+        const int right = left + width - 1;
+        EXPECT_EQ(Pixel(drawable, left, 0), 0x0000ffu) << left;             // blue, top left
+        EXPECT_EQ(Pixel(drawable, right, 0), 0xffffffu) << left;            // white, top right
+        EXPECT_EQ(Pixel(drawable, left, kHeight - 1), 0xff0000u) << left;   // red, bottom left
+        EXPECT_EQ(Pixel(drawable, right, kHeight - 1), 0x00ff00u) << left;  // green, bottom right
     }
 
     Sandbox sandbox;
@@ -87,6 +87,8 @@ protected:
     xcb_connection_t* x = nullptr;
     xcb_screen_t* screen = nullptr;
 };
+
+using X11WallpaperTest = BareXSession<64, 48>;
 
 TEST_F(X11WallpaperTest, SetDrawsTheBitmapOnTheRootAndPublishesItsPixmap) {
     X11Wallpaper wallpaper(sandbox.environment);
@@ -164,6 +166,65 @@ TEST_F(X11WallpaperTest, AwkwardNamesComeBackExactlyAndRunNothing) {
     X11Wallpaper wallpaper(sandbox.environment);
     X11Wallpaper reader(sandbox.environment);
     ExpectAwkwardNamesComeBackExactly(wallpaper, reader, folder.path(), sandbox.home());
+}
+
+// A desktop program's window over the root hides the root's picture: the root is drawn, but the
+// set fails and says which program is in the way. Windows that hide nothing do not count.
+TEST_F(X11WallpaperTest, ADesktopWindowOverTheRootFailsTheSetByName) {
+    struct Case {
+        const char* what;
+        bool desktopType;
+        std::uint16_t width, height;
+        bool mapped;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"a desktop over the whole screen", true, 64, 48, true, true},
+        {"a desktop that leaves a panel's strip", true, 64, 42, true, true},
+        {"an unmapped desktop", true, 64, 48, false, false},
+        {"a small window of desktop type", true, 16, 16, true, false},
+        {"a full-screen window of normal type", false, 64, 48, true, false},
+    };
+    const xcb_atom_t type = Atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t normal = Atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    static const char kClass[] = "otherdesk\0OtherDesk";
+    for (const Case& c : cases) {
+        const xcb_window_t window = xcb_generate_id(x);
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, c.width, c.height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1,
+                            c.desktopType ? &desktop : &normal);
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof kClass, kClass);
+        if (c.mapped) xcb_map_window(x, window);
+        ASSERT_TRUE(Exists(window));  // a round trip: the server has done all of the above
+
+        testing::internal::CaptureStderr();
+        const bool set = X11Wallpaper(sandbox.environment).Set(bitmap);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(set, !c.hides) << c.what;
+        EXPECT_EQ(said.find("\"otherdesk\" (\"OtherDesk\")") != std::string::npos, c.hides)
+            << c.what << ": " << said;
+        ExpectSeaBitmapOn(Published("_XROOTPMAP_ID"));  // the root is drawn all the same
+        xcb_destroy_window(x, window);
+    }
+}
+
+// Two monitors side by side on one screen: each shows the whole bitmap, scaled to cover it, where
+// one picture stretched across both would show its left half on the left monitor only.
+using X11TwoMonitorTest = BareXSession<640, 240>;
+
+TEST_F(X11TwoMonitorTest, EachMonitorIsCoveredOnItsOwn) {
+    if (!ProgramExists("xrandr")) GTEST_SKIP() << "xrandr is missing (scripts/setup.sh test)";
+    // Xvfb's one output becomes the left monitor, and the right one has none of its own.
+    ASSERT_TRUE(RunToEnd({"xrandr", "--setmonitor", "left", "320/84x240/63+0+0", "screen"},
+                         sandbox.environment));
+    ASSERT_TRUE(RunToEnd({"xrandr", "--setmonitor", "right", "320/84x240/63+320+0", "none"},
+                         sandbox.environment));
+    ASSERT_TRUE(X11Wallpaper(sandbox.environment).Set(bitmap));
+    ExpectSeaBitmapOn(screen->root, 0, 320);
+    ExpectSeaBitmapOn(screen->root, 320, 320);
 }
 
 }  // namespace

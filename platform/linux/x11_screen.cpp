@@ -1,0 +1,194 @@
+#include "x11_screen.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "c_owner.h"
+
+namespace zorim::platform {
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    const XcbReplyOwner<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::vector<QRect> RandrMonitors(xcb_connection_t* c, xcb_window_t root) {
+    std::vector<QRect> monitors;
+    const XcbReplyOwner<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
+    if (!reply) return monitors;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem != 0;
+         xcb_randr_monitor_info_next(&it)) {
+        monitors.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
+    }
+    return monitors;
+}
+
+// The CRTCs that show something, for servers older than RandR 1.5's monitors.
+std::vector<QRect> RandrCrtcs(xcb_connection_t* c, xcb_window_t root) {
+    std::vector<QRect> monitors;
+    const XcbReplyOwner<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+    if (!resources) return monitors;
+    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_crtcs_length(resources.get());
+    for (int i = 0; i < count; ++i) {
+        const XcbReplyOwner<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+            c, xcb_randr_get_crtc_info(c, crtcs[i], resources->config_timestamp), nullptr));
+        if (crtc && crtc->mode != XCB_NONE && crtc->width > 0 && crtc->height > 0) {
+            monitors.emplace_back(crtc->x, crtc->y, crtc->width, crtc->height);
+        }
+    }
+    return monitors;
+}
+
+bool HasRandr(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
+    return extension != nullptr && extension->present != 0;
+}
+
+// RandR 1.5 first: it knows monitors that span or share CRTCs.
+bool HasRandrMonitors(xcb_connection_t* c) {
+    const XcbReplyOwner<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    return version && (version->major_version > 1 || version->minor_version >= 5);
+}
+
+std::vector<xcb_atom_t> AtomsProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name) {
+    // A window lists a few types at most; a client list holds one atom per window.
+    const XcbReplyOwner<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr));
+    std::vector<xcb_atom_t> values;
+    if (!reply || reply->format != 32) return values;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const int length = xcb_get_property_value_length(reply.get()) / 4;
+    values.assign(data, data + length);
+    return values;
+}
+
+// The windows that may be desktops: the window manager's clients and the root's children, once
+// each.
+std::vector<xcb_window_t> Candidates(xcb_connection_t* c, xcb_window_t root) {
+    std::vector<xcb_window_t> windows = AtomsProperty(c, root, Atom(c, "_NET_CLIENT_LIST"));
+    const XcbReplyOwner<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        windows.insert(windows.end(), children,
+                       children + xcb_query_tree_children_length(tree.get()));
+    }
+    std::sort(windows.begin(), windows.end());
+    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+    return windows;
+}
+
+// The window's area on the screen, or nothing when it is not viewable.
+std::optional<QRect> ViewableArea(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
+    const XcbReplyOwner<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+    const XcbReplyOwner<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    // A window manager's frame puts the window elsewhere than its own geometry says.
+    const XcbReplyOwner<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
+    if (!geometry || !origin) return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+// "Most of a monitor": a desktop window may leave a strip for a panel, yet still hide the rest.
+bool CoversMost(const QRect& area, const QRect& monitor) {
+    const QRect shared = area.intersected(monitor);
+    return std::int64_t{shared.width()} * shared.height() * 4 >=
+           std::int64_t{monitor.width()} * monitor.height() * 3;
+}
+
+DesktopWindow ClassOf(xcb_connection_t* c, xcb_window_t window) {
+    const XcbReplyOwner<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    DesktopWindow desktop{window, "", ""};
+    if (reply && reply->format == 8) {
+        // Two texts, each ending in a null byte.
+        const char* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        const std::string value(
+            data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        const std::size_t end = value.find('\0');
+        desktop.instance = value.substr(0, end);
+        if (end != std::string::npos) {
+            desktop.className = value.substr(end + 1);
+            desktop.className.erase(
+                std::find(desktop.className.begin(), desktop.className.end(), '\0'),
+                desktop.className.end());
+        }
+    }
+    const XcbReplyOwner<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4) {
+        std::memcpy(&desktop.pid, xcb_get_property_value(pid.get()), sizeof desktop.pid);
+    }
+    return desktop;
+}
+
+}  // namespace
+
+std::vector<QRect> MonitorsOf(xcb_connection_t* c, const xcb_screen_t* screen) {
+    std::vector<QRect> monitors;
+    if (HasRandr(c)) {
+        monitors = HasRandrMonitors(c) ? RandrMonitors(c, screen->root) : std::vector<QRect>();
+        if (monitors.empty()) monitors = RandrCrtcs(c, screen->root);
+    }
+    const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    // Parts off the screen are never seen; a monitor wholly off it is left out.
+    std::vector<QRect> shown;
+    for (const QRect& monitor : monitors) {
+        const QRect part = monitor.intersected(whole);
+        if (!part.isEmpty()) shown.push_back(part);
+    }
+    if (shown.empty()) shown.push_back(whole);
+    return shown;
+}
+
+std::vector<DesktopWindow> CoveringDesktopWindows(xcb_connection_t* c, const xcb_screen_t* screen,
+                                                  const std::vector<QRect>& monitors) {
+    std::vector<DesktopWindow> found;
+    const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = Atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    // Atoms that no client ever made cannot name any window's type.
+    if (type == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE) return found;
+    for (const xcb_window_t window : Candidates(c, screen->root)) {
+        const std::vector<xcb_atom_t> types = AtomsProperty(c, window, type);
+        if (std::find(types.begin(), types.end(), desktop) == types.end()) continue;
+        const std::optional<QRect> area = ViewableArea(c, window, screen->root);
+        if (!area) continue;
+        if (std::none_of(monitors.begin(), monitors.end(),
+                         [&](const QRect& monitor) { return CoversMost(*area, monitor); })) {
+            continue;
+        }
+        found.push_back(ClassOf(c, window));
+    }
+    return found;
+}
+
+std::optional<std::vector<DesktopWindow>> CoveringDesktopWindows(const std::string& display) {
+    // An empty name would make xcb fall back to this process's own DISPLAY.
+    if (display.empty()) return std::nullopt;
+    const XcbConnectionOwner connection(xcb_connect(display.c_str(), nullptr));
+    if (xcb_connection_has_error(connection.get()) != 0) return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    if (screen == nullptr) return std::nullopt;
+    return CoveringDesktopWindows(connection.get(), screen, MonitorsOf(connection.get(), screen));
+}
+
+std::string DescribeClass(const DesktopWindow& window) {
+    return "\"" + window.instance + "\" (\"" + window.className + "\")";
+}
+
+}  // namespace zorim::platform

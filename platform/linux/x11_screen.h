@@ -1,0 +1,37 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QRect>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorim::platform {
+
+// The monitors that show parts of an X screen, in the screen's coordinates: RandR's monitors,
+// else its active CRTCs, else the whole screen as one.
+std::vector<QRect> MonitorsOf(xcb_connection_t* c, const xcb_screen_t* screen);
+
+// A window of type _NET_WM_WINDOW_TYPE_DESKTOP, named by its WM_CLASS.
+struct DesktopWindow {
+    xcb_window_t window = XCB_NONE;
+    std::string instance;  // WM_CLASS's first part, the program's own name
+    std::string className;
+    std::uint32_t pid = 0;  // _NET_WM_PID: the process on the X server's machine, 0 when unsaid
+};
+
+// The desktop windows that cover most of a monitor of the screen, and so hide its root window:
+// those in _NET_CLIENT_LIST where a window manager publishes one, and the root's own children.
+// Only windows that are viewable count.
+std::vector<DesktopWindow> CoveringDesktopWindows(xcb_connection_t* c, const xcb_screen_t* screen,
+                                                  const std::vector<QRect>& monitors);
+
+// The same for the first screen of a display; nothing when it cannot be reached.
+std::optional<std::vector<DesktopWindow>> CoveringDesktopWindows(const std::string& display);
+
+// "instance" ("Class"), as a window's WM_CLASS is written in messages.
+std::string DescribeClass(const DesktopWindow& window);
+
+}  // namespace zorim::platform

@@ -1,0 +1,175 @@
+#include "platform/linux/wallpaper_lxde.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/linux/wallpaper_x11.h"
+#include "platform/linux/x11_screen.h"
+#include "support/child_process.h"
+#include "support/desktop_session.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::LxdeWallpaper;
+
+// The real desktop of LXDE, pcmanfm, on an X server and in a session of the test's own.
+class LxdeWallpaperTest : public XDesktopTest {
+protected:
+    void SetUp() override {
+        if (!ProgramExists("pcmanfm")) {
+            GTEST_SKIP() << "pcmanfm is not installed (scripts/setup.sh test)";
+        }
+        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+        OpenSession("LXDE");
+        red = SolidBitmap("red.bmp", kRed);
+    }
+    void StartDesktop(const std::vector<std::string>& profile = {"--profile", "LXDE"}) {
+        std::vector<std::string> argv = {"pcmanfm", "--desktop"};
+        argv.insert(argv.end(), profile.begin(), profile.end());
+        session->Start(argv);
+        ASSERT_TRUE(Eventually([this] { return DesktopShown(); }, std::chrono::seconds(30)))
+            << "pcmanfm's desktop did not come";
+        wallpaper = std::make_unique<LxdeWallpaper>(sandbox.environment);
+    }
+    bool DesktopShown() {
+        const auto windows = platform::CoveringDesktopWindows(server.display());
+        return windows && !windows->empty();
+    }
+    fs::path ItemsFile() const {
+        return sandbox.configFolder() / "pcmanfm/LXDE/desktop-items-0.conf";
+    }
+
+    std::unique_ptr<LxdeWallpaper> wallpaper;
+    std::string red;
+};
+
+// The desktop ignores a path it shows already, so the same name with new content needs a fresh
+// name. A fresh profile's plain colour would show no picture: the placement asked is "stretch".
+TEST_F(LxdeWallpaperTest, EachBitmapIsShownAndReadBack) {
+    StartDesktop();
+    if (HasFatalFailure()) return;
+    ExpectEachBitmapShown(
+        *wallpaper, [this] { return std::make_unique<LxdeWallpaper>(sandbox.environment); },
+        folder.path(), OnScreen());
+    const std::string items = ReadFile(ItemsFile());
+    EXPECT_NE(
+        items.find("wallpaper=" + sandbox.cacheFolder().string() + "/zorim/wallpapers/wallpaper-"),
+        std::string::npos)
+        << items;
+    EXPECT_NE(items.find("wallpaper_mode=stretch"), std::string::npos) << items;
+}
+
+// A placement the user chose is kept.
+TEST_F(LxdeWallpaperTest, TheUsersPlacementIsKept) {
+    WriteFile(ItemsFile(), "[*]\nwallpaper_mode=center\nwallpaper_common=1\n");
+    StartDesktop();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wallpaper->Set(red));
+    ExpectOnScreen(kRed);
+    EXPECT_NE(ReadFile(ItemsFile()).find("wallpaper_mode=center"), std::string::npos);
+}
+
+// A desktop started with a profile of its own (as distributions built on LXDE do) keeps its
+// settings there: that is where the picture is read back from.
+TEST_F(LxdeWallpaperTest, TheRunningDesktopsProfileIsFollowed) {
+    StartDesktop({"--profile=lubuntu"});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wallpaper->Set(red));
+    ExpectOnScreen(kRed);
+    EXPECT_EQ(wallpaper->Current(), red);
+    EXPECT_NE(ReadFile(sandbox.configFolder() / "pcmanfm/lubuntu/desktop-items-0.conf")
+                  .find("wallpaper=" + sandbox.cacheFolder().string()),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(ItemsFile()));
+}
+
+TEST(PcmanfmProfileTest, ComesFromTheDesktopsArguments) {
+    using namespace std::string_literals;  // the arguments hold null bytes
+    const std::pair<std::string, const char*> cases[] = {
+        {"pcmanfm\0--desktop\0--profile\0LXDE\0"s, "LXDE"},
+        {"pcmanfm\0--profile=lubuntu\0--desktop\0"s, "lubuntu"},
+        {"pcmanfm\0-pLXDE-pi\0--desktop\0"s, "LXDE-pi"},
+        {"pcmanfm\0-p\0a b\0"s, "a b"},
+        {"pcmanfm\0--desktop\0"s, "default"},
+    };
+    for (const auto& [commandLine, profile] : cases) {
+        EXPECT_EQ(platform::PcmanfmProfile(commandLine), profile) << commandLine;
+    }
+}
+
+TEST_F(LxdeWallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
+    StartDesktop();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wallpaper->Set(red));
+    // The command itself answers success for a missing file or one it cannot load.
+    WriteFile(folder.path() / "fake.bmp", "GIF89a");
+    for (const char* name : {"missing.bmp", "fake.bmp", ""}) {
+        EXPECT_FALSE(wallpaper->Set(name[0] == '\0' ? "" : (folder.path() / name).string()))
+            << name;
+    }
+    // A pcmanfm that cannot be run.
+    platform::Environment noProgram = sandbox.environment;
+    noProgram.variables["PATH"] = (folder.path() / "empty").string();
+    EXPECT_FALSE(LxdeWallpaper(noProgram).Set(SolidBitmap("blue.bmp", kBlue)));
+    EXPECT_EQ(wallpaper->Current(), red);
+    ExpectOnScreen(kRed);
+}
+
+TEST_F(LxdeWallpaperTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
+    StartDesktop();
+    if (HasFatalFailure()) return;
+    ExpectAwkwardNamesComeBackAndTheLastShown(*wallpaper, folder.path(), sandbox.home(),
+                                              OnScreen());
+}
+
+// What users met: the bare X11 way draws the root window, which pcmanfm's desktop hides.
+TEST_F(LxdeWallpaperTest, TheRootWindowUnderTheDesktopIsNotReportedAsSet) {
+    StartDesktop();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wallpaper->Set(red));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::X11Wallpaper(sandbox.environment).Set(SolidBitmap("blue.bmp", kBlue)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"pcmanfm\" (\"Pcmanfm\")"), std::string::npos) << said;
+    ExpectOnScreen(kRed);
+}
+
+// Without its desktop, pcmanfm's command would save the picture in the profile and end, with
+// nothing on the screen.
+TEST_F(LxdeWallpaperTest, WithoutTheDesktopASetIsRefused) {
+    LxdeWallpaper alone(sandbox.environment);
+    EXPECT_FALSE(alone.Set(red));
+    EXPECT_EQ(alone.Current(), "");
+    EXPECT_FALSE(fs::exists(ItemsFile()));
+    const fs::path links = sandbox.cacheFolder() / "zorim/wallpapers";
+    EXPECT_TRUE(!fs::exists(links) || fs::is_empty(links));
+}
+
+// pcmanfm's command sets the first monitor only; each other monitor's file gets the same picture
+// and placement, and keeps the rest of its settings.
+TEST(LxdeOtherMonitorsTest, TakeThePictureOfTheFirst) {
+    TempDir profile;
+    const fs::path first = profile.path() / "desktop-items-0.conf";
+    WriteFile(first, "[*]\nwallpaper_mode=fit\nwallpaper=/first.bmp\n");
+    for (const char* name : {"desktop-items-1.conf", "desktop-items-2.conf"}) {
+        WriteFile(profile.path() / name,
+                  "[*]\nwallpaper_mode=color\nwallpaper=/old.bmp\ndesktop_bg=#102030\n");
+    }
+    const std::string picture = "/home/u/.cache/zorim/wallpapers/wallpaper-1.bmp";
+    ASSERT_TRUE(platform::ShareWithOtherMonitors(profile.path().string(), picture, "crop"));
+    EXPECT_EQ(ReadFile(first), "[*]\nwallpaper_mode=fit\nwallpaper=/first.bmp\n");
+    for (const char* name : {"desktop-items-1.conf", "desktop-items-2.conf"}) {
+        const std::string items = ReadFile(profile.path() / name);
+        EXPECT_NE(items.find("wallpaper=" + picture + "\n"), std::string::npos) << items;
+        EXPECT_NE(items.find("wallpaper_mode=crop\n"), std::string::npos) << items;
+        EXPECT_NE(items.find("desktop_bg=#102030\n"), std::string::npos) << items;
+        EXPECT_EQ(items.find("/old.bmp"), std::string::npos) << items;
+    }
+}
+
+}  // namespace
+}  // namespace zorim::test
