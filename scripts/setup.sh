@@ -22,9 +22,12 @@ test_packages=(
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
 # LXQt's desktop, sway and its screenshot tool, MATE's desktop (caja: 5 MB to download, 26 MB
 # installed), XFCE's desktop and window manager (4 MB, 19 MB), GNOME Shell with software OpenGL
-# and dconf (124 MB, 358 MB). About 375 MB to download, 1.3 GB installed.
+# and dconf (124 MB, 358 MB), Xorg with its dummy video driver and xrandr, for desktops that need
+# real RandR outputs or a refresh rate (4 MB, 9 MB), Cinnamon's shell and its settings daemon (37 MB,
+# 131 MB), Budgie's window manager (8 MB, 29 MB). About 425 MB to download, 1.5 GB installed.
 desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim caja xfdesktop4 xfwm4
-    gnome-shell libgl1-mesa-dri dconf-gsettings-backend)
+    gnome-shell libgl1-mesa-dri dconf-gsettings-backend xserver-xorg-core
+    xserver-xorg-video-dummy x11-xserver-utils cinnamon cinnamon-settings-daemon budgie-core)
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)
