@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/text.h"
 #include "platform/posix/wallpaper.h"
 #include "platform/posix/wallpaper_builtin.h"
+#include "platform/text.h"
 #include "wallpaper_gsettings.h"
 #include "wallpaper_lxqt.h"
 #include "wallpaper_plasma.h"
@@ -70,8 +70,8 @@ std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& envi
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Unity",
                                                         environment);
         case Desktop::Budgie:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Budgie",
-                                                        environment);
+            return std::make_unique<GSettingsWallpaper>(
+                GSettingsFamily::Gnome, "Budgie", environment, GSettingsWallpaper::Caching::ByPath);
         case Desktop::Cinnamon:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, "Cinnamon",
                                                         environment);
