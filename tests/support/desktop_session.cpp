@@ -148,8 +148,8 @@ std::optional<std::vector<std::uint32_t>> MonitorCentresOfImage(const fs::path& 
 }
 
 std::optional<std::vector<std::uint32_t>> MonitorCentresOfXwd(const fs::path& file, int monitors) {
-    // The header is big-endian 32-bit fields; the pixels of a 24-bit screen are 32 bits each, in
-    // the byte order the header gives, as 0xRRGGBB.
+    // The header is big-endian 32-bit fields; the pixels are 0xRRGGBB in the byte order the
+    // header gives, in 3 or 4 bytes each as it says.
     const std::string dump = ReadFile(file);
     const auto field = [&dump](std::size_t index) {
         std::uint32_t value = 0;
@@ -158,23 +158,25 @@ std::optional<std::vector<std::uint32_t>> MonitorCentresOfXwd(const fs::path& fi
         }
         return value;
     };
-    if (dump.size() < 100 || field(11) != 32) return std::nullopt;  // 32 bits a pixel
+    if (dump.size() < 100) return std::nullopt;
     const std::uint32_t width = field(4);
     const std::uint32_t height = field(5);
     const bool littleEndian = field(7) == 0;
     const std::size_t start = field(0) + std::size_t{field(19)} * 12;  // header, colours
     const std::size_t rowSize = field(12);
-    if (dump.size() < start + rowSize * height) return std::nullopt;
+    const std::size_t pixelSize = field(11) / 8;
+    if ((pixelSize != 3 && pixelSize != 4) || dump.size() < start + rowSize * height) {
+        return std::nullopt;
+    }
     std::vector<std::uint32_t> centres;
     const std::uint32_t monitorWidth = width / static_cast<std::uint32_t>(monitors);
     for (int monitor = 0; monitor < monitors; ++monitor) {
         const std::size_t x = static_cast<std::size_t>(monitor) * monitorWidth + monitorWidth / 2;
-        const std::size_t at = start + rowSize * (height / 2) + x * 4;
+        const std::size_t at = start + rowSize * (height / 2) + x * pixelSize;
         std::uint32_t pixel = 0;
-        for (std::size_t byte = 0; byte < 4; ++byte) {
-            const auto value =
-                static_cast<unsigned char>(dump[at + (littleEndian ? 3 - byte : byte)]);
-            pixel = (pixel << 8) | value;
+        for (std::size_t byte = 0; byte < pixelSize; ++byte) {
+            pixel = (pixel << 8) | static_cast<unsigned char>(
+                                       dump[at + (littleEndian ? pixelSize - 1 - byte : byte)]);
         }
         centres.push_back(pixel & 0xffffffu);
     }
