@@ -24,10 +24,13 @@ test_packages=(
 # LXQt's desktop, sway, its screenshot tool and swaybg (the background of the other wlroots
 # compositors, which Zorim starts itself), MATE's desktop (caja: 5 MB to download, 26 MB
 # installed), XFCE's desktop and window manager (4 MB, 19 MB), LXDE's desktop (pcmanfm: 1 MB,
-# 5 MB), GNOME Shell with software OpenGL and dconf (124 MB, 358 MB). About 376 MB to download,
-# 1.3 GB installed.
+# 5 MB), GNOME Shell with software OpenGL and dconf (124 MB, 358 MB), Xorg with its dummy video
+# driver and xrandr, for desktops that need real RandR outputs or a refresh rate (4 MB, 9 MB),
+# Cinnamon's shell and its settings daemon (37 MB, 131 MB), Budgie's window manager (8 MB,
+# 29 MB). About 426 MB to download, 1.5 GB installed.
 desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim swaybg caja xfdesktop4 xfwm4
-    pcmanfm gnome-shell libgl1-mesa-dri dconf-gsettings-backend)
+    pcmanfm gnome-shell libgl1-mesa-dri dconf-gsettings-backend xserver-xorg-core
+    xserver-xorg-video-dummy x11-xserver-utils cinnamon cinnamon-settings-daemon budgie-core)
 # Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
 # with it), lintian, the desktop entry's and AppStream's validators, and man.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)

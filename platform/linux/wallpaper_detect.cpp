@@ -92,8 +92,8 @@ std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& envi
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Unity",
                                                         environment);
         case Desktop::Budgie:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Budgie",
-                                                        environment);
+            return std::make_unique<GSettingsWallpaper>(
+                GSettingsFamily::Gnome, "Budgie", environment, GSettingsWallpaper::Caching::ByPath);
         case Desktop::Cinnamon:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, "Cinnamon",
                                                         environment);

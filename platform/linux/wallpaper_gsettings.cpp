@@ -11,7 +11,9 @@
 
 #include "c_owner.h"
 #include "desktop_picture.h"
+#include "fresh_links.h"
 #include "glib_calls.h"
+#include "image_loader.h"
 
 namespace zorim::platform {
 
@@ -94,10 +96,12 @@ std::string GetString(GSettings* settings, const char* key) {
 }  // namespace
 
 struct GSettingsWallpaper::State {
-    State(GSettingsFamily f, const Environment& environment) : family(f), pictures(environment) {}
+    State(GSettingsFamily f, const Environment& environment)
+        : family(f), pictures(environment), links(CacheFolder(environment) + "/zorim/wallpapers") {}
 
     GSettingsFamily family;
     DesktopPictures pictures;
+    std::optional<FreshLinks> links;  // only for a desktop that caches by path
     std::string schemaId;
     std::vector<const char*> keys;  // written with each wallpaper; the first is read back
     bool hasOptions = false;
@@ -110,9 +114,11 @@ struct GSettingsWallpaper::State {
 };
 
 GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
-                                       const Environment& environment)
+                                       const Environment& environment, Caching caching)
     : m_name(std::move(name)), m_state(std::make_unique<State>(family, environment)) {
     State& state = *m_state;
+    // A converted copy has a fresh name already: links are made only for bitmaps handed over.
+    if (caching != Caching::ByPath || !ImageLoaderReadsBmp(environment)) state.links.reset();
     const char* mainKey = family == GSettingsFamily::Mate ? "picture-filename" : "picture-uri";
     state.schemaId = family == GSettingsFamily::Gnome      ? "org.gnome.desktop.background"
                      : family == GSettingsFamily::Cinnamon ? "org.cinnamon.desktop.background"
@@ -168,8 +174,10 @@ std::string GSettingsWallpaper::Describe() const {
     }
     std::string keys;
     for (const char* key : state.keys) keys += (keys.empty() ? "" : ", ") + std::string(key);
-    return m_name + " (GSettings " + state.schemaId + ": " + keys + "; " +
-           state.pictures.Describe() + ")";
+    const std::string pictures =
+        state.links ? "each bitmap is handed over under a fresh name in " + state.links->folder()
+                    : state.pictures.Describe();
+    return m_name + " (GSettings " + state.schemaId + ": " + keys + "; " + pictures + ")";
 }
 
 bool GSettingsWallpaper::Open() {
@@ -200,15 +208,21 @@ bool GSettingsWallpaper::Set(const std::string& path) {
         // GNOME Shell takes the URI of a name that is not UTF-8 and then fails in its JavaScript
         // while loading it, leaving the old picture on screen: it gets a copy of a UTF-8 name.
         const bool utf8Names = plainPath || state.family == GSettingsFamily::Gnome;
-        picture = state.pictures.For(
-            path, utf8Names ? DesktopPictures::Names::Utf8 : DesktopPictures::Names::AnyBytes);
+        if (state.links) {
+            const std::optional<std::string> link = state.links->Make(path);
+            if (!link) return false;
+            picture = DesktopPictures::Picture{*link, true};
+        } else {
+            picture = state.pictures.For(
+                path, utf8Names ? DesktopPictures::Names::Utf8 : DesktopPictures::Names::AnyBytes);
+        }
         if (!picture) return false;
         if (plainPath) {
             value = picture->path;
         } else {
             const GTextOwner uri(g_filename_to_uri(picture->path.c_str(), nullptr, nullptr));
             if (!uri) {
-                state.pictures.Refused(*picture);
+                Refused(*picture);
                 return false;
             }
             value = uri.get();
@@ -228,7 +242,8 @@ bool GSettingsWallpaper::Set(const std::string& path) {
     g_settings_sync();
     // The keys went in one write, all or none: the first tells for all.
     written = written && GetString(state.settings.get(), state.keys.front()) == value;
-    if (!written && picture) state.pictures.Refused(*picture);
+    if (!written && picture) Refused(*picture);
+    if (written && state.links) state.links->Prune();
     return written;
 }
 
@@ -241,7 +256,17 @@ std::optional<std::string> GSettingsWallpaper::Current() {
     if (state.family == GSettingsFamily::Mate) return state.pictures.Original(value);
     const GTextOwner file(g_filename_from_uri(value.c_str(), nullptr, nullptr));
     if (!file) return std::nullopt;  // not a local file
+    if (state.links) return state.links->Original(file.get());
     return state.pictures.Original(file.get());
+}
+
+void GSettingsWallpaper::Refused(const DesktopPictures::Picture& picture) {
+    State& state = *m_state;
+    if (state.links) {
+        state.links->Discard(picture.path);
+    } else {
+        state.pictures.Refused(picture);
+    }
 }
 
 }  // namespace zorim::platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop_picture.h"
 #include "platform/posix/wallpaper.h"
 
 namespace zorim::platform {
@@ -23,8 +24,17 @@ enum class GSettingsFamily {
 // copies (DesktopPictures). Every call must come from one thread, the thread of the first call.
 class GSettingsWallpaper : public WallpaperBackend {
 public:
+    // How the desktop keeps the pictures it loaded.
+    enum class Caching {
+        None,
+        // For as long as it runs, by path (Budgie's window manager): each bitmap is handed over
+        // under a fresh name, so that one changed under the same name is shown too.
+        ByPath,
+    };
+
     // `name` is the desktop's name for messages ("GNOME", "Unity", "Budgie", ...).
-    GSettingsWallpaper(GSettingsFamily family, std::string name, const Environment& environment);
+    GSettingsWallpaper(GSettingsFamily family, std::string name, const Environment& environment,
+                       Caching caching = Caching::None);
     ~GSettingsWallpaper() override;
     GSettingsWallpaper(const GSettingsWallpaper&) = delete;
     GSettingsWallpaper& operator=(const GSettingsWallpaper&) = delete;
@@ -37,6 +47,8 @@ public:
 private:
     // Opens the settings on first use; false when every wallpaper is refused.
     bool Open();
+    // The desktop did not take the picture made for it.
+    void Refused(const DesktopPictures::Picture& picture);
 
     struct State;
     std::string m_name;

@@ -133,16 +133,113 @@ bool ProgramExists(const std::string& name) {
 }
 
 XServer::XServer(const platform::Environment& environment, int width, int height)
-    : m_process(ProgramExists("Xvfb")
-                    ? std::vector<std::string>{"Xvfb", "-displayfd", "3", "-noreset", "-nolisten",
-                                               "tcp", "-screen", "0",
-                                               std::to_string(width) + "x" +
-                                                   std::to_string(height) + "x24"}
-                    : std::vector<std::string>{"/nonexistent"},
-                environment) {
-    if (!m_process.started()) return;
-    const std::optional<std::string> number = m_process.ReadLine();
-    if (number && !number->empty()) m_display = ":" + *number;
+    : XServer(environment, XScreen{XScreen::Server::Xvfb, 1, width, height}) {}
+
+XServer::XServer(const platform::Environment& environment, const XScreen& screen)
+    : m_screen(screen) {
+    if (screen.server == XScreen::Server::Xvfb) {
+        StartXvfb(environment);
+    } else {
+        StartXorg(environment);
+    }
+    if (!m_process) return;
+    const std::optional<std::string> number = m_process->ReadLine();
+    if (number && !number->empty()) {
+        m_display = ":" + *number;
+        if (m_screen.monitors > 1) ConnectMonitors(environment);
+    } else if (m_problem.empty()) {
+        m_problem = "the X server did not start";
+    }
+}
+
+// The dummy driver connects only its first output at start; any other is connected by being
+// given a mode, each right of the one before.
+void XServer::ConnectMonitors(const platform::Environment& environment) {
+    platform::Environment onServer = environment;
+    onServer.variables["DISPLAY"] = m_display;
+    for (int monitor = 1; monitor < m_screen.monitors; ++monitor) {
+        const std::string output = "DUMMY" + std::to_string(monitor);
+        const std::string left = "DUMMY" + std::to_string(monitor - 1);
+        const auto run = [&onServer](const std::vector<std::string>& argv) {
+            ChildProcess xrandr(argv, onServer);
+            return xrandr.WaitFor(std::chrono::seconds(30)) == 0;
+        };
+        if (!run({"xrandr", "--addmode", output, "640x480"}) ||
+            !run({"xrandr", "--output", output, "--mode", "640x480", "--right-of", left})) {
+            m_problem = "xrandr could not connect " + output + " (x11-xserver-utils is needed)";
+            m_display.clear();
+            return;
+        }
+    }
+}
+
+// The server goes before the folder that holds its log.
+XServer::~XServer() {
+    m_process.reset();
+}
+
+void XServer::StartXvfb(const platform::Environment& environment) {
+    if (!ProgramExists("Xvfb")) {
+        m_problem = "Xvfb is missing (scripts/setup.sh build)";
+        return;
+    }
+    m_process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{
+            "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
+            std::to_string(m_screen.width) + "x" + std::to_string(m_screen.height) + "x24"},
+        environment);
+}
+
+namespace {
+
+constexpr const char* kDummyDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+
+// The dummy driver with the 640 x 480, 60 Hz mode on its first output, DUMMY0. No input devices:
+// none are needed, and finding them needs udev, which a container does not have.
+constexpr const char* kDummyConfiguration = R"(Section "Monitor"
+  Identifier "Monitor"
+  HorizSync 5-1000
+  VertRefresh 5-200
+  Modeline "640x480" 25.175 640 656 752 800 480 490 492 525
+EndSection
+Section "Device"
+  Identifier "Card"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Screen"
+  Identifier "Screen"
+  Device "Card"
+  Monitor "Monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "640x480"
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+)";
+
+}  // namespace
+
+void XServer::StartXorg(const platform::Environment& environment) {
+    if (!ProgramExists("Xorg") || !std::filesystem::exists(kDummyDriver)) {
+        m_problem = "Xorg or its dummy video driver is missing (scripts/setup.sh desktops)";
+        return;
+    }
+    m_folder = std::make_unique<TempDir>();
+    const std::filesystem::path config = m_folder->path() / "xorg.conf";
+    WriteFile(config, kDummyConfiguration);
+    // No virtual terminal: a container has no console, and the dummy driver draws none.
+    m_process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"Xorg", "-displayfd", "3", "-noreset", "-nolisten", "tcp",
+                                 "-novtswitch", "-sharevts", "-config", config.string(), "-logfile",
+                                 (m_folder->path() / "Xorg.log").string()},
+        environment);
 }
 
 }  // namespace zorim::test

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/posix/wallpaper.h"
+#include "support/sandbox.h"
 
 namespace zorim::test {
 
@@ -54,19 +56,48 @@ bool CatchesSignals(pid_t pid);
 // True when the program is found in the PATH of the process.
 bool ProgramExists(const std::string& name);
 
-// An X server of its own (Xvfb) on a free display, with one screen of the given size.
+// What X server a test gets. Xvfb is quick and needs nothing; Xorg with the dummy video driver
+// has what some desktops need and Xvfb lacks: a mode with a refresh rate (Cinnamon starts on no
+// other) and RandR outputs, one for each monitor (xfdesktop draws only on outputs).
+struct XScreen {
+    enum class Server { Xvfb, XorgDummy };
+    Server server = Server::Xvfb;
+    // Side by side from left to right, each of the size below; more than one only with Xorg.
+    int monitors = 1;
+    int width = 320;
+    int height = 240;
+
+    // Xorg's dummy driver draws monitors of 640 x 480, its smallest mode.
+    static XScreen Xorg(int monitors) { return {Server::XorgDummy, monitors, 640, 480}; }
+};
+
+// An X server of its own on a free display, ended by its PID when the object goes.
 class XServer {
 public:
+    // Xvfb with one screen of the given size.
     XServer(const platform::Environment& environment, int width, int height);
+    XServer(const platform::Environment& environment, const XScreen& screen);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
 
-    // ":N", or empty when Xvfb is missing or did not start.
+    // ":N", or empty when the server is missing or did not start; problem() then says why.
     const std::string& display() const { return m_display; }
+    const std::string& problem() const { return m_problem; }
+    const XScreen& screen() const { return m_screen; }
     // The server's process, for a test that makes it go away under a client.
-    pid_t pid() const { return m_process.pid(); }
+    pid_t pid() const { return m_process ? m_process->pid() : -1; }
 
 private:
-    ChildProcess m_process;
+    void StartXvfb(const platform::Environment& environment);
+    void StartXorg(const platform::Environment& environment);
+    void ConnectMonitors(const platform::Environment& environment);
+
+    XScreen m_screen;
+    std::unique_ptr<TempDir> m_folder;  // Xorg's configuration and log
+    std::unique_ptr<ChildProcess> m_process;
     std::string m_display;
+    std::string m_problem;
 };
 
 }  // namespace zorim::test

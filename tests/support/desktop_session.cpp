@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <random>
@@ -134,6 +135,54 @@ std::optional<std::uint32_t> CentreOfImage(const fs::path& file) {
     return image.pixel(image.width() / 2, image.height() / 2) & 0xffffffu;
 }
 
+std::optional<std::vector<std::uint32_t>> MonitorCentresOfImage(const fs::path& file,
+                                                                int monitors) {
+    const QImage image(QString::fromStdString(file.string()));
+    if (image.isNull()) return std::nullopt;
+    std::vector<std::uint32_t> centres;
+    const int width = image.width() / monitors;
+    for (int monitor = 0; monitor < monitors; ++monitor) {
+        centres.push_back(image.pixel(monitor * width + width / 2, image.height() / 2) & 0xffffffu);
+    }
+    return centres;
+}
+
+std::optional<std::vector<std::uint32_t>> MonitorCentresOfXwd(const fs::path& file, int monitors) {
+    // The header is big-endian 32-bit fields; the pixels are 0xRRGGBB in the byte order the
+    // header gives, in 3 or 4 bytes each as it says.
+    const std::string dump = ReadFile(file);
+    const auto field = [&dump](std::size_t index) {
+        std::uint32_t value = 0;
+        for (std::size_t byte = 0; byte < 4; ++byte) {
+            value = (value << 8) | static_cast<unsigned char>(dump[index * 4 + byte]);
+        }
+        return value;
+    };
+    if (dump.size() < 100) return std::nullopt;
+    const std::uint32_t width = field(4);
+    const std::uint32_t height = field(5);
+    const bool littleEndian = field(7) == 0;
+    const std::size_t start = field(0) + std::size_t{field(19)} * 12;  // header, colours
+    const std::size_t rowSize = field(12);
+    const std::size_t pixelSize = field(11) / 8;
+    if ((pixelSize != 3 && pixelSize != 4) || dump.size() < start + rowSize * height) {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> centres;
+    const std::uint32_t monitorWidth = width / static_cast<std::uint32_t>(monitors);
+    for (int monitor = 0; monitor < monitors; ++monitor) {
+        const std::size_t x = static_cast<std::size_t>(monitor) * monitorWidth + monitorWidth / 2;
+        const std::size_t at = start + rowSize * (height / 2) + x * pixelSize;
+        std::uint32_t pixel = 0;
+        for (std::size_t byte = 0; byte < pixelSize; ++byte) {
+            pixel = (pixel << 8) | static_cast<unsigned char>(
+                                       dump[at + (littleEndian ? pixelSize - 1 - byte : byte)]);
+        }
+        centres.push_back(pixel & 0xffffffu);
+    }
+    return centres;
+}
+
 std::optional<std::uint32_t> CentreOfScreenshot(const std::vector<std::string>& argv,
                                                 const platform::Environment& environment) {
     const std::string file = argv.back();
@@ -217,6 +266,22 @@ void ExpectEachAwkwardNameShown(platform::WallpaperBackend& wallpaper, const fs:
     EXPECT_FALSE(fs::exists(home / "pwned"));
 }
 
+bool SessionWallpaper::Set(const std::string& path) {
+    return RunToEnd({ZORIM_SESSION_WALLPAPER_TOOL, "set", path}, m_environment);
+}
+
+std::optional<std::string> SessionWallpaper::Current() {
+    const fs::path file = m_scratch / "current";
+    if (!RunToEnd({ZORIM_SESSION_WALLPAPER_TOOL, "current", file.string()}, m_environment)) {
+        return std::nullopt;
+    }
+    return ReadFile(file);
+}
+
+void XDesktopTest::SkipWithoutServer() {
+    if (server.display().empty()) GTEST_SKIP() << server.problem();
+}
+
 void XDesktopTest::OpenSession(const char* desktop) {
     session = std::make_unique<DesktopSession>(sandbox.environment);
     auto& variables = sandbox.environment.variables;
@@ -245,9 +310,30 @@ void XDesktopTest::StartMateDesktop() {
 }
 
 std::optional<std::uint32_t> XDesktopTest::Centre() {
-    return CentreOfScreenshot(
-        {"import", "-window", "root", (folder.path() / "screen.ppm").string()},
-        sandbox.environment);
+    const auto centres = Centres();
+    if (!centres) return std::nullopt;
+    return centres->front();
+}
+
+std::optional<std::vector<std::uint32_t>> XDesktopTest::Centres() {
+    const std::string file = (folder.path() / "screen.ppm").string();
+    std::error_code error;
+    fs::remove(file, error);
+    if (server.screen().server == XScreen::Server::Xvfb) {
+        if (!RunToEnd({"import", "-window", "root", file}, sandbox.environment))
+            return std::nullopt;
+    } else {
+        // import grabs the server while it reads the screen, and Cinnamon's window manager then
+        // misses a new root background for good; xwd reads it without a grab.
+        // Its dump is read here: a converter run at each look would take the processor from
+        // the desktop, which draws with software OpenGL.
+        const std::string dump = (folder.path() / "screen.xwd").string();
+        if (!RunToEnd({"xwd", "-root", "-silent", "-out", dump}, sandbox.environment)) {
+            return std::nullopt;
+        }
+        return MonitorCentresOfXwd(dump, server.screen().monitors);
+    }
+    return MonitorCentresOfImage(file, server.screen().monitors);
 }
 
 void ExpectCentreBecomes(const std::function<std::optional<std::uint32_t>()>& centre,
@@ -256,8 +342,24 @@ void ExpectCentreBecomes(const std::function<std::optional<std::uint32_t>()>& ce
         << std::hex << "the centre shows " << centre().value_or(0) << ", not " << colour;
 }
 
+void ExpectEveryCentreBecomes(
+    const std::function<std::optional<std::vector<std::uint32_t>>()>& centres, std::uint32_t colour,
+    std::chrono::milliseconds limit) {
+    const auto everyOne = [&](const std::optional<std::vector<std::uint32_t>>& seen) {
+        return seen && std::all_of(seen->begin(), seen->end(),
+                                   [colour](std::uint32_t centre) { return centre == colour; });
+    };
+    if (Eventually([&] { return everyOne(centres()); }, limit)) return;
+    std::ostringstream shown;
+    shown << std::hex;
+    for (const std::uint32_t centre : centres().value_or(std::vector<std::uint32_t>{})) {
+        shown << " " << centre;
+    }
+    ADD_FAILURE() << std::hex << "the monitors' centres show" << shown.str() << ", not " << colour;
+}
+
 void XDesktopTest::ExpectOnScreen(std::uint32_t colour) {
-    ExpectCentreBecomes([this] { return Centre(); }, colour);
+    ExpectEveryCentreBecomes([this] { return Centres(); }, colour);
 }
 
 std::string XDesktopTest::SolidBitmap(const std::string& name, std::uint32_t colour) {

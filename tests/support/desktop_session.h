@@ -60,6 +60,20 @@ bool Eventually(const std::function<bool()>& condition,
 // file is missing or unreadable.
 std::optional<std::uint32_t> CentreOfImage(const std::filesystem::path& file);
 
+// The colours at the centres of `monitors` monitors of one size side by side, left to right, on
+// a screenshot of them all; nothing when the file is missing or unreadable.
+std::optional<std::vector<std::uint32_t>> MonitorCentresOfImage(const std::filesystem::path& file,
+                                                                int monitors);
+
+// The same from a dump of an X screen that xwd wrote.
+std::optional<std::vector<std::uint32_t>> MonitorCentresOfXwd(const std::filesystem::path& file,
+                                                              int monitors);
+
+// Expects every monitor's centre, as `centres` reads them, to show `colour` before `limit`.
+void ExpectEveryCentreBecomes(
+    const std::function<std::optional<std::vector<std::uint32_t>>()>& centres, std::uint32_t colour,
+    std::chrono::milliseconds limit = std::chrono::seconds(15));
+
 // The 0xRRGGBB colour at the centre of a screenshot taken by `argv` (whose last argument is the
 // file it writes, in any format Qt reads); nothing when no screenshot came.
 std::optional<std::uint32_t> CentreOfScreenshot(const std::vector<std::string>& argv,
@@ -102,16 +116,42 @@ void ExpectEachAwkwardNameShown(platform::WallpaperBackend& wallpaper,
                                 const std::filesystem::path& home,
                                 const ScreenCheck& expectOnScreen);
 
-// A test of a real desktop that draws on an X server of the test's own (320 x 240), in a
-// desktop session of its own: what it shows is read from the centre of the screen.
+// The backend the program chooses for the session, run in a fresh process of the test's session
+// each call (see session_wallpaper_tool.cpp for why not in the test process).
+class SessionWallpaper : public platform::WallpaperBackend {
+public:
+    // `scratch` is a folder for the tool's answers.
+    SessionWallpaper(const platform::Environment& environment, std::filesystem::path scratch)
+        : m_environment(environment), m_scratch(std::move(scratch)) {}
+
+    std::string Name() const override { return "the session's"; }
+    bool Set(const std::string& path) override;
+    std::optional<std::string> Current() override;
+
+private:
+    platform::Environment m_environment;
+    std::filesystem::path m_scratch;
+};
+
+// A test of a real desktop that draws on an X server of the test's own, in a desktop session of
+// its own: what it shows is read from the centre of each monitor. Xvfb, 320 x 240, unless the
+// test's fixture asks for another screen, such as XScreen::Xorg(2) for two monitors.
 class XDesktopTest : public ::testing::Test {
 protected:
+    XDesktopTest() = default;
+    explicit XDesktopTest(const XScreen& screen) : server(sandbox.environment, screen) {}
+
+    // Skips the test when the server did not start; the caller returns when IsSkipped().
+    void SkipWithoutServer();
     // Points the environment at the X server as the given desktop's session (XDG_CURRENT_DESKTOP)
     // and opens the session; its bus is started separately, as some desktops need more set first.
     void OpenSession(const char* desktop);
-    // The colour at the centre of the screen, or nothing when no screenshot came.
+    // The colour at the centre of the first monitor, or nothing when no screenshot came.
     std::optional<std::uint32_t> Centre();
-    // Expects the colour at the centre before long: a desktop draws in its own time.
+    // The colours at the centres of every monitor, left to right.
+    std::optional<std::vector<std::uint32_t>> Centres();
+    // Expects the colour at the centre of every monitor before long: a desktop draws in its own
+    // time.
     void ExpectOnScreen(std::uint32_t colour);
     ScreenCheck OnScreen() {
         return [this](std::uint32_t colour) { ExpectOnScreen(colour); };
@@ -125,7 +165,7 @@ protected:
     std::string SolidBitmap(const std::string& name, std::uint32_t colour);
 
     Sandbox sandbox;
-    XServer server{sandbox.environment, 320, 240};
+    XServer server{sandbox.environment, XScreen{}};
     std::unique_ptr<DesktopSession> session;
     TempDir folder;
 };

@@ -13,30 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// GSettingsWallpaper for GNOME, run in a fresh process of the test's session each call (see
-// gnome_wallpaper_tool.cpp for why not in the test process).
-class SessionWallpaper : public platform::WallpaperBackend {
-public:
-    SessionWallpaper(const platform::Environment& environment, fs::path scratch)
-        : m_environment(environment), m_scratch(std::move(scratch)) {}
-
-    std::string Name() const override { return "GNOME"; }
-    bool Set(const std::string& path) override {
-        return RunToEnd({ZORIM_GNOME_WALLPAPER_TOOL, "set", path}, m_environment);
-    }
-    std::optional<std::string> Current() override {
-        const fs::path file = m_scratch / "current";
-        if (!RunToEnd({ZORIM_GNOME_WALLPAPER_TOOL, "current", file.string()}, m_environment)) {
-            return std::nullopt;
-        }
-        return ReadFile(file);
-    }
-
-private:
-    platform::Environment m_environment;
-    fs::path m_scratch;
-};
-
 // GNOME Shell as a headless Wayland compositor with a virtual monitor, in a session of the test's
 // own: a private runtime folder and session bus, and a second, empty bus as the system bus,
 // without which the shell does not start. The shell and the program meet in dconf, whose service

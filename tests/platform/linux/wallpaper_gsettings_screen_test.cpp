@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/desktop_session.h"
+#include "support/sandbox.h"
+
+namespace zorim::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A desktop whose wallpaper lives in GSettings and that draws it with OpenGL on real monitors.
+struct GSettingsDesktop {
+    const char* name;
+    const char* currentDesktop;  // XDG_CURRENT_DESKTOP, from which the backend is chosen
+    std::vector<std::vector<std::string>> programs;  // started in this order
+};
+
+const GSettingsDesktop kDesktops[] = {
+    // Budgie's window manager draws the background itself, from GNOME's settings.
+    {"Budgie", "Budgie:GNOME", {{"budgie-wm", "--replace", "--sm-disable"}}},
+};
+
+// The desktop on an Xorg server of the test's own with two monitors side by side, in a session
+// of its own. The desktop and the program meet in dconf, whose service the session bus starts
+// with the sandbox's home: GSettings' keyfile backend would not do, as the desktop writes its own
+// settings to that file from a copy it read before the program's change.
+class GSettingsDesktopScreenTest : public XDesktopTest,
+                                   public ::testing::WithParamInterface<GSettingsDesktop> {
+protected:
+    GSettingsDesktopScreenTest() : XDesktopTest(XScreen::Xorg(2)) {}
+
+    void SetUp() override {
+        const GSettingsDesktop& desktop = GetParam();
+        for (const auto& program : desktop.programs) {
+            if (!ProgramExists(program.front())) {
+                GTEST_SKIP() << program.front() << " is not installed (scripts/setup.sh desktops)";
+            }
+        }
+        if (!fs::exists("/usr/share/dbus-1/services/ca.desrt.dconf.service")) {
+            GTEST_SKIP() << "dconf is not installed (scripts/setup.sh desktops)";
+        }
+        SkipWithoutServer();
+        if (IsSkipped()) return;
+        OpenSession(desktop.currentDesktop);
+        auto& variables = sandbox.environment.variables;
+        variables["GSETTINGS_BACKEND"] = "dconf";
+        variables["XDG_SESSION_TYPE"] = "x11";
+        variables["XDG_DATA_DIRS"] = "/usr/share";
+        variables["XDG_DATA_HOME"] = (sandbox.home() / "data").string();
+        variables.erase("GSETTINGS_SCHEMA_DIR");
+        variables["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
+        ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
+        wallpaper = std::make_unique<SessionWallpaper>(sandbox.environment, folder.path());
+        // A first picture, set before the desktop starts, tells when it draws.
+        ASSERT_TRUE(wallpaper->Set(SolidBitmap("first.bmp", 0x808080)));
+        for (const auto& program : desktop.programs) session->Start(program);
+        ExpectEveryCentreBecomes([this] { return Centres(); }, 0x808080, std::chrono::seconds(60));
+        ASSERT_FALSE(HasFailure()) << GetParam().name << " drew no picture";
+    }
+
+    std::unique_ptr<SessionWallpaper> wallpaper;
+};
+
+// On each monitor, not only the first.
+TEST_P(GSettingsDesktopScreenTest, EachBitmapIsShownOnEveryMonitorAndReadBack) {
+    ExpectEachBitmapShown(
+        *wallpaper,
+        [this] { return std::make_unique<SessionWallpaper>(sandbox.environment, folder.path()); },
+        folder.path(), OnScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GSettingsDesktopScreenTest, ::testing::ValuesIn(kDesktops),
+                         [](const auto& desktop) { return std::string(desktop.param.name); });
+
+}  // namespace
+}  // namespace zorim::test
