@@ -25,9 +25,10 @@ test_packages=(
 # and dconf (124 MB, 358 MB). About 375 MB to download, 1.3 GB installed.
 desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim caja xfdesktop4 xfwm4
     gnome-shell libgl1-mesa-dri dconf-gsettings-backend)
-# Building the Debian package and checking it: dpkg-shlibdeps, file (CPack finds the programs
-# with it), lintian, the desktop entry's and AppStream's validators, and man.
-package_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+# Building the Debian package and checking it: dpkg-buildpackage and debhelper (with
+# dh_strip_nondeterminism, which compat 13 runs), lintian, the desktop entry's and AppStream's
+# validators, and man.
+package_packages=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db)
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
 # Zorim32.exe: the mingw-w64 cross-compilers, GoogleTest's sources for its tests, 64-bit Wine to
 # run them (about 1.9 GB installed), and Wine's own fonts, without which Wine draws the windows'
