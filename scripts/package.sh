@@ -25,7 +25,13 @@ if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && git rev-parse --git-dir >/dev/null 2>&1;
     export SOURCE_DATE_EPOCH
 fi
 
+# dpkg-buildflags maps the build folder out of the program (-ffile-prefix-map) only where its path
+# holds none but these characters: a temporary folder elsewhere, say with a space, goes to /tmp.
 build_root=$(mktemp -d)
+if [[ ! "$build_root" =~ ^[-+:.0-9a-zA-Z~/_]+$ ]]; then
+    rmdir "$build_root"
+    build_root=$(mktemp -d -p /tmp)
+fi
 trap 'rm -rf "$build_root"' EXIT
 source_tree=$build_root/zorim
 mkdir "$source_tree"

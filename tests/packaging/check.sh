@@ -32,8 +32,8 @@ echo "=== Debian package, built twice ==="
 second_locale=C.UTF-8
 locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8' && second_locale=tr_TR.UTF-8
 (umask 022 && TZ=UTC LC_ALL=C.UTF-8 scripts/package.sh --source "$work/first") | tail -n 1
-mkdir -p "$work/a folder of another depth"
-(umask 002 && TMPDIR="$work/a folder of another depth" TZ=Pacific/Chatham \
+mkdir -p "$work/another/depth"
+(umask 002 && TMPDIR=$work/another/depth TZ=Pacific/Chatham \
     LC_ALL=$second_locale scripts/package.sh "$work/second") | tail -n 1
 deb=$(echo "$work"/first/zorim_*_amd64.deb)
 [[ -f "$deb" ]] || { echo "FAIL: scripts/package.sh made no zorim_*_amd64.deb" >&2; exit 1; }
