@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it as a user's system gets it: its files, its metadata
-# (desktop-file-validate, appstreamcli, lintian, man), the command line, and that the program
-# unpacked with dpkg -x starts on an X server of its own, shows its main window and ends.
+# Builds the Debian packages twice and checks them as a user's system gets them: that the two
+# builds give the same bytes, the program's hardening and its debug symbols, the files, the
+# metadata (desktop-file-validate, appstreamcli, lintian on the source and binary packages, man),
+# the command line, and that the program unpacked with dpkg -x starts on an X server of its own,
+# shows its main window and ends.
 # Everything runs with a private home; the servers it starts are ended by their PIDs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -24,10 +26,26 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-echo "=== Debian package ==="
-scripts/package.sh "$work"
-deb=$(echo "$work"/zorim_*_amd64.deb)
+echo "=== Debian package, built twice ==="
+# The second build differs in everything that must not matter: its folder, the umask, the time
+# zone and the locale. The first also makes the source package, for lintian.
+second_locale=C.UTF-8
+locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8' && second_locale=tr_TR.UTF-8
+(umask 022 && TZ=UTC LC_ALL=C.UTF-8 scripts/package.sh --source "$work/first") | tail -n 1
+mkdir -p "$work/another/depth"
+(umask 002 && TMPDIR=$work/another/depth TZ=Pacific/Chatham \
+    LC_ALL=$second_locale scripts/package.sh "$work/second") | tail -n 1
+deb=$(echo "$work"/first/zorim_*_amd64.deb)
 [[ -f "$deb" ]] || { echo "FAIL: scripts/package.sh made no zorim_*_amd64.deb" >&2; exit 1; }
+for package in "$deb" "$work"/first/zorim-dbgsym_*_amd64.deb; do
+    name=$(basename "$package")
+    if cmp "$package" "$work/second/$name"; then
+        pass "$name is the same, byte for byte, from both builds"
+    else
+        fail "$name differs between the builds"
+    fi
+done
+
 root=$work/root
 dpkg -x "$deb" "$root"
 program=$root/usr/bin/zorim
@@ -35,12 +53,28 @@ desktop_entry=$root/usr/share/applications/zorim.desktop
 metainfo=$root/usr/share/metainfo/io.github.zorim.Zorim.metainfo.xml
 manual=$root/usr/share/man/man1/zorim.1.gz
 
+# Debian's build flags with hardening=+all link the program -z now; no RUNPATH points the
+# loader anywhere but the system's folders.
+dynamic=$(readelf -d "$program")
+if grep -q 'R\(UN\)\?PATH' <<<"$dynamic"; then fail "the program has $(grep PATH <<<"$dynamic")"; fi
+grep -q BIND_NOW <<<"$dynamic" || fail "the program was not linked with Debian's hardening flags"
+# The debug symbols are the program's: dbgsym holds them under its build ID.
+build_id=$(readelf -n "$program" | sed -n 's/^ *Build ID: *//p')
+dpkg -x "$work"/first/zorim-dbgsym_*_amd64.deb "$work/dbgsym"
+[[ -n "$build_id" && -f "$work/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ]] ||
+    fail "zorim-dbgsym lacks the debug symbols of build ID '$build_id'"
+
 for file in usr/bin/zorim usr/share/applications/zorim.desktop \
-    usr/share/icons/hicolor/16x16/apps/zorim.png usr/share/icons/hicolor/32x32/apps/zorim.png \
+    usr/share/icons/hicolor/{16x16,32x32,48x48,128x128}/apps/zorim.png \
     usr/share/icons/hicolor/scalable/apps/zorim.svg \
     usr/share/metainfo/io.github.zorim.Zorim.metainfo.xml usr/share/man/man1/zorim.1.gz \
-    usr/share/doc/zorim/copyright usr/share/doc/zorim/changelog.gz; do
+    usr/share/doc/zorim/copyright usr/share/doc/zorim/changelog.gz \
+    usr/share/doc/zorim/examples/zorim.txt; do
     [[ -f "$root/$file" ]] || fail "the package lacks /$file"
+done
+for size in 16 32 48 128; do
+    [[ "$(identify -format %wx%h "$root/usr/share/icons/hicolor/${size}x${size}/apps/zorim.png")" == \
+        "${size}x${size}" ]] || fail "the ${size}x${size} icon has another size"
 done
 # The dependencies are what dpkg-shlibdeps found in the program, versions included.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -55,15 +89,20 @@ else
     fail "desktop-file-validate: $output"
 fi
 if appstreamcli validate --no-net "$metainfo"; then pass "appstreamcli validate"; else fail "appstreamcli validate"; fi
-# Info tags stay visible here; errors and warnings fail.
-if lintian --display-info --fail-on error,warning "$deb"; then pass "lintian"; else fail "lintian"; fi
+# The source package, the program's and its debug symbols', at every level of lintian's tags.
+if lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+    "$work"/first/zorim_*_amd64.changes; then
+    pass "lintian --pedantic on the source and binary packages"
+else
+    fail "lintian"
+fi
 manual_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" 2>&1 >"$work/manual.txt") || true
 if [[ -n "$manual_warnings" ]]; then fail "man reports: $manual_warnings"; fi
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS FILES DESKTOPS "EXIT STATUS" EXAMPLES; do
     grep -q "^$heading" "$work/manual.txt" || fail "the manual lacks its $heading section"
 done
-for name in Zorim.INI zorim.txt zorim/wallpapers .config/autostart/; do
-    grep -qF "$name" "$work/manual.txt" || fail "the manual does not name $name"
+for name in Zorim.INI zorim.txt zorim/wallpapers .config/autostart/ --change-now; do
+    grep -qF -- "$name" "$work/manual.txt" || fail "the manual does not name $name"
 done
 [[ -z "$manual_warnings" ]] && pass "man -l renders the manual"
 
