@@ -7,8 +7,6 @@
 
 #include "platform/windows/win32.h"
 
-#include <shlobj.h>
-
 #include "code_page.h"
 #include "windows_system.h"
 
@@ -46,20 +44,32 @@ std::string InWindowsFolder(const std::string& file) {
     return WindowsFolder() + "\\" + file;
 }
 
+// The user's local application data folder, as the user's shell folders in the registry give it
+// (%USERPROFILE% expanded), which is where the shell itself reads it. Asking the shell instead
+// would load shell32 and its libraries at every start, for this one path, and that load costs
+// more than the rest of the start-up's work. The empty text where the user has none.
+std::string LocalAppDataFolder() {
+    char folder[MAX_PATH + 1] = {};
+    DWORD size = sizeof folder;
+    if (RegGetValueA(HKEY_CURRENT_USER,
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                     "Local AppData", RRF_RT_REG_SZ, nullptr, folder, &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    return FromAnsi(folder);
+}
+
 // Where Windows puts a 32-bit program's copy of a file in the Windows folder once that program
 // may not write there: the user's local application data, VirtualStore, then the Windows folder
 // without its drive ("C:\Windows" gives "VirtualStore\Windows").
 // The empty text where the user has no such folder (a profile that failed to load).
 std::string InVirtualStore(const std::string& file) {
-    char localAppData[MAX_PATH + 1] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
-                                localAppData))) {
-        return {};
-    }
+    const std::string localAppData = LocalAppDataFolder();
+    if (localAppData.empty()) return {};
     std::string folder = WindowsFolder();
     if (folder.size() >= 2 && folder[1] == ':') folder.erase(0, 2);
     while (folder.starts_with('\\')) folder.erase(0, 1);
-    return FromAnsi(localAppData) + "\\VirtualStore\\" + folder + "\\" + file;
+    return localAppData + "\\VirtualStore\\" + folder + "\\" + file;
 }
 
 bool IsFile(const std::string& path) {

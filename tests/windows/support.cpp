@@ -67,7 +67,7 @@ std::string WindowsFolder() {
 }
 
 std::string VirtualStoreFolder() {
-    // From the environment rather than the shell's folder call that the program makes, so that
+    // From the environment rather than the registry's shell folder that the program reads, so that
     // the two are checked against each other.
     char localAppData[MAX_PATH + 1] = {};
     GetEnvironmentVariableA("LOCALAPPDATA", localAppData, MAX_PATH);
