@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Zorim32.exe's start-up to its main window shown and painted, under 64-bit Wine, against a bare
 # Win32 window of the same eleven controls, alternating in one run: each program reports the
-# time from its own process's creation. Goal: median at most 1.3 times the bare window's.
+# time from its own process's creation. Goal: median at most 1.1 times the bare window's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,7 +53,7 @@ for line in open(sys.argv[1]):
 bare, zorim = statistics.median(times["bare"]), statistics.median(times["zorim"])
 ratio = zorim / bare
 print(f"start-up to the window shown under Wine, median of {len(times['bare'])}: Zorim32 {zorim:.1f} ms,"
-      f" bare Win32 window {bare:.1f} ms, ratio {ratio:.2f} (at most 1.3)")
-print("ok" if ratio <= 1.3 else "GOAL MISSED")
-sys.exit(0 if ratio <= 1.3 else 1)
+      f" bare Win32 window {bare:.1f} ms, ratio {ratio:.2f} (at most 1.1)")
+print("ok" if ratio <= 1.1 else "GOAL MISSED")
+sys.exit(0 if ratio <= 1.1 else 1)
 PY
