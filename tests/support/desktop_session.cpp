@@ -147,6 +147,14 @@ std::optional<std::vector<std::uint32_t>> MonitorCentresOfImage(const fs::path& 
     return centres;
 }
 
+std::optional<std::vector<std::uint32_t>> MonitorCentresOfImage(const fs::path& file, int monitors,
+                                                                int monitorWidth) {
+    if (QImage(QString::fromStdString(file.string())).width() != monitors * monitorWidth) {
+        return std::nullopt;
+    }
+    return MonitorCentresOfImage(file, monitors);
+}
+
 std::optional<std::vector<std::uint32_t>> MonitorCentresOfXwd(const fs::path& file, int monitors) {
     // The header is big-endian 32-bit fields; the pixels are 0xRRGGBB in the byte order the
     // header gives, in 3 or 4 bytes each as it says.

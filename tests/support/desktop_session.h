@@ -65,6 +65,11 @@ std::optional<std::uint32_t> CentreOfImage(const std::filesystem::path& file);
 std::optional<std::vector<std::uint32_t>> MonitorCentresOfImage(const std::filesystem::path& file,
                                                                 int monitors);
 
+// The same where each monitor is `monitorWidth` wide; nothing when the screenshot is not that
+// many monitors wide, as when fewer came than the test asked for.
+std::optional<std::vector<std::uint32_t>> MonitorCentresOfImage(const std::filesystem::path& file,
+                                                                int monitors, int monitorWidth);
+
 // The same from a dump of an X screen that xwd wrote.
 std::optional<std::vector<std::uint32_t>> MonitorCentresOfXwd(const std::filesystem::path& file,
                                                               int monitors);

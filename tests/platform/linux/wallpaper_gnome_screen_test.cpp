@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/linux/session_bus.h"
 #include "support/child_process.h"
@@ -13,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// GNOME Shell as a headless Wayland compositor with a virtual monitor, in a session of the test's
+constexpr int kMonitorWidth = 1280;  // each virtual monitor's; they are 800 high
+
+// GNOME Shell as a headless Wayland compositor with virtual monitors, in a session of the test's
 // own: a private runtime folder and session bus, and a second, empty bus as the system bus,
 // without which the shell does not start. The shell and the program meet in dconf, whose service
 // the session bus starts with the sandbox's home.
@@ -52,8 +56,11 @@ protected:
         session.reset();
         session = std::make_unique<DesktopSession>(sandbox.environment);
         if (!StartSystemBus() || !session->StartBus()) return false;
-        session->Start({"gnome-shell", "--wayland", "--headless", "--no-x11", "--virtual-monitor",
-                        "1280x800"});
+        std::vector<std::string> argv = {"gnome-shell", "--wayland", "--headless", "--no-x11"};
+        for (int monitor = 0; monitor < monitors; ++monitor) {
+            argv.insert(argv.end(), {"--virtual-monitor", std::to_string(kMonitorWidth) + "x800"});
+        }
+        session->Start(argv);
         bus = std::make_unique<platform::SessionBus>(sandbox.environment);
         // The shell takes screenshots only for a few callers, known by a name they own.
         GVariant* owner = bus->Call(
@@ -61,7 +68,7 @@ protected:
             g_variant_new("(su)", "org.gnome.Screenshot", 0u), G_VARIANT_TYPE("(u)"));
         if (owner == nullptr) return false;
         g_variant_unref(owner);
-        return Eventually([this] { return Centre().has_value(); }, std::chrono::seconds(30));
+        return Eventually([this] { return Centres().has_value(); }, std::chrono::seconds(30));
     }
 
     // A bus that only has to exist and let the shell talk to it: nothing owns a name on it.
@@ -85,9 +92,9 @@ protected:
         return true;
     }
 
-    // The colour at the centre of the shell's screenshot of its monitor. It starts in the
-    // overview, whose centre is still the wallpaper.
-    std::optional<std::uint32_t> Centre() {
+    // The colours at the centres of the shell's monitors, left to right, on its screenshot of
+    // them all. It starts in the overview, whose centre is still the wallpaper.
+    std::optional<std::vector<std::uint32_t>> Centres() {
         const fs::path file = folder.path() / "screen.png";
         std::error_code error;
         fs::remove(file, error);
@@ -102,11 +109,11 @@ protected:
         const fs::path shot = written != nullptr ? written : "";
         g_variant_unref(reply);
         if (!taken) return std::nullopt;
-        return CentreOfImage(shot);
+        return MonitorCentresOfImage(shot, monitors, kMonitorWidth);
     }
     ScreenCheck OnScreen() {
         return [this](std::uint32_t colour) {
-            ExpectCentreBecomes([this] { return Centre(); }, colour);
+            ExpectEveryCentreBecomes([this] { return Centres(); }, colour);
         };
     }
 
@@ -115,6 +122,7 @@ protected:
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<platform::SessionBus> bus;
     std::unique_ptr<SessionWallpaper> wallpaper;
+    int monitors = 1;  // virtual monitors, side by side
 };
 
 // Both answers of the image loader: the shell gets the bitmap itself, or a PNG copy.
@@ -128,6 +136,19 @@ TEST_F(GnomeScreenTest, EachBitmapIsShownAndReadBack) {
             loader, [&] { return std::make_unique<SessionWallpaper>(environment, folder.path()); },
             folder.path(), OnScreen());
     }
+}
+
+// The picture is the background of every monitor, not only the primary one.
+class GnomeTwoMonitorTest : public GnomeScreenTest {
+protected:
+    GnomeTwoMonitorTest() { monitors = 2; }
+};
+
+TEST_F(GnomeTwoMonitorTest, EachBitmapIsShownOnEveryMonitor) {
+    ExpectEachBitmapShown(
+        *wallpaper,
+        [this] { return std::make_unique<SessionWallpaper>(sandbox.environment, folder.path()); },
+        folder.path(), OnScreen());
 }
 
 // Each name is shown, not only stored: the shell reads the file from the name it is given.

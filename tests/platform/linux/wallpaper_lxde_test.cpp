@@ -19,18 +19,22 @@ using platform::LxdeWallpaper;
 // The real desktop of LXDE, pcmanfm, on an X server and in a session of the test's own.
 class LxdeWallpaperTest : public XDesktopTest {
 protected:
+    LxdeWallpaperTest() = default;
+    explicit LxdeWallpaperTest(const XScreen& screen) : XDesktopTest(screen) {}
+
     void SetUp() override {
         if (!ProgramExists("pcmanfm")) {
             GTEST_SKIP() << "pcmanfm is not installed (scripts/setup.sh test)";
         }
-        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+        SkipWithoutServer();
+        if (IsSkipped()) return;
         OpenSession("LXDE");
         red = SolidBitmap("red.bmp", kRed);
     }
     void StartDesktop(const std::vector<std::string>& profile = {"--profile", "LXDE"}) {
         std::vector<std::string> argv = {"pcmanfm", "--desktop"};
         argv.insert(argv.end(), profile.begin(), profile.end());
-        session->Start(argv);
+        desktop = &session->Start(argv);
         ASSERT_TRUE(Eventually([this] { return DesktopShown(); }, std::chrono::seconds(30)))
             << "pcmanfm's desktop did not come";
         wallpaper = std::make_unique<LxdeWallpaper>(sandbox.environment);
@@ -44,6 +48,7 @@ protected:
     }
 
     std::unique_ptr<LxdeWallpaper> wallpaper;
+    ChildProcess* desktop = nullptr;
     std::string red;
 };
 
@@ -147,6 +152,27 @@ TEST_F(LxdeWallpaperTest, WithoutTheDesktopASetIsRefused) {
     EXPECT_FALSE(fs::exists(ItemsFile()));
     const fs::path links = sandbox.cacheFolder() / "zorim/wallpapers";
     EXPECT_TRUE(!fs::exists(links) || fs::is_empty(links));
+}
+
+// pcmanfm's command changes the first monitor's picture only, and no command makes the running
+// desktop read another monitor's settings again: the others show the picture from the desktop's
+// next start.
+class LxdeTwoMonitorTest : public LxdeWallpaperTest {
+protected:
+    LxdeTwoMonitorTest() : LxdeWallpaperTest(XScreen::Xorg(2)) {}
+};
+
+TEST_F(LxdeTwoMonitorTest, TheFirstMonitorAtOnceAndEveryMonitorFromTheNextStart) {
+    StartDesktop();
+    if (HasFatalFailure()) return;
+    for (const std::uint32_t colour : {kRed, kBlue}) {
+        ASSERT_TRUE(wallpaper->Set(SolidBitmap(std::to_string(colour) + ".bmp", colour)));
+        ExpectCentreBecomes([this] { return Centre(); }, colour);
+    }
+    session->End(*desktop);
+    StartDesktop();
+    if (HasFatalFailure()) return;
+    ExpectOnScreen(kBlue);
 }
 
 // pcmanfm's command sets the first monitor only; each other monitor's file gets the same picture

@@ -18,11 +18,15 @@ using platform::PlasmaWallpaper;
 // a session bus started after DISPLAY is set, so that the helpers the bus starts find the screen.
 class PlasmaWallpaperTest : public XDesktopTest {
 protected:
+    PlasmaWallpaperTest() = default;
+    explicit PlasmaWallpaperTest(const XScreen& screen) : XDesktopTest(screen) {}
+
     void SetUp() override {
         if (!ProgramExists("plasmashell") || !ProgramExists("dbus-daemon")) {
             GTEST_SKIP() << "plasmashell is not installed (scripts/setup.sh test)";
         }
-        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+        SkipWithoutServer();
+        if (IsSkipped()) return;
         OpenSession("KDE");
         auto& variables = sandbox.environment.variables;
         variables["QT_QPA_PLATFORM"] = "xcb";
@@ -31,8 +35,10 @@ protected:
         ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
         session->Start({"plasmashell", "--no-respawn"});
         wallpaper = std::make_unique<PlasmaWallpaper>(sandbox.environment);
-        ASSERT_TRUE(Eventually([this] { return DesktopCount() >= 1; }, std::chrono::seconds(60)))
-            << "plasmashell showed no desktop";
+        const int monitors = server.screen().monitors;
+        ASSERT_TRUE(
+            Eventually([&] { return DesktopCount() >= monitors; }, std::chrono::seconds(60)))
+            << "plasmashell showed no desktop on each of " << monitors << " monitors";
     }
     // How many desktops the shell has, asked through a script of its own.
     int DesktopCount() {
@@ -66,6 +72,18 @@ protected:
 
 // Plasma caches by path, yet a bitmap changed under the same name is shown.
 TEST_F(PlasmaWallpaperTest, EachBitmapIsShownAndReadBack) {
+    ExpectEachBitmapShown(
+        *wallpaper, [this] { return std::make_unique<PlasmaWallpaper>(sandbox.environment); },
+        folder.path(), OnScreen());
+}
+
+// One desktop for each monitor: the picture is set on each of them, not only the first.
+class PlasmaTwoMonitorTest : public PlasmaWallpaperTest {
+protected:
+    PlasmaTwoMonitorTest() : PlasmaWallpaperTest(XScreen::Xorg(2)) {}
+};
+
+TEST_F(PlasmaTwoMonitorTest, EachBitmapIsShownOnEveryMonitor) {
     ExpectEachBitmapShown(
         *wallpaper, [this] { return std::make_unique<PlasmaWallpaper>(sandbox.environment); },
         folder.path(), OnScreen());

@@ -20,6 +20,8 @@ using platform::SwayWallpaper;
 
 // sway refuses to run as root: it runs as this user, created by scripts/setup.sh test.
 constexpr const char* kUser = "zorim-test";
+// The width of each output; they are 240 high.
+constexpr int kOutputWidth = 320;
 
 TEST(SwayQuoteTest, KeepsEveryCharacterLiteral) {
     EXPECT_EQ(SwayQuote("/a b/c.bmp"), "\"'/a b/c.bmp'\"");
@@ -60,9 +62,10 @@ protected:
         variables["WLR_BACKENDS"] = "headless";
         variables["WLR_RENDERER"] = "pixman";
         variables["WLR_LIBINPUT_NO_DEVICES"] = "1";
-        WriteFile(folder.path() / "config",
-                  "xwayland disable\noutput * resolution 320x240\noutput * bg #000000 "
-                  "solid_color\n");
+        variables["WLR_HEADLESS_OUTPUTS"] = std::to_string(outputs);
+        const std::string size = std::to_string(kOutputWidth) + "x240";
+        WriteFile(folder.path() / "config", "xwayland disable\noutput * resolution " + size +
+                                                "\noutput * bg #000000 solid_color\n");
         StartSway();
         wallpaper = std::make_unique<SwayWallpaper>(sandbox.environment);
         red = (folder.path() / "red.bmp").string();
@@ -89,14 +92,19 @@ protected:
         }
         return "";
     }
-    std::optional<std::uint32_t> Centre() {
+    // The centre of each output, left to right: sway lays them out side by side, and grim takes
+    // them all.
+    std::optional<std::vector<std::uint32_t>> Centres() {
         platform::Environment environment = sandbox.environment;
         environment.variables["WAYLAND_DISPLAY"] = WaylandDisplay();
-        return CentreOfScreenshot({"grim", "-t", "ppm", (folder.path() / "screen.ppm").string()},
-                                  environment);
+        const fs::path file = folder.path() / "screen.ppm";
+        std::error_code error;
+        fs::remove(file, error);
+        if (!RunToEnd({"grim", "-t", "ppm", file.string()}, environment)) return std::nullopt;
+        return MonitorCentresOfImage(file, outputs, kOutputWidth);
     }
     void ExpectOnScreen(std::uint32_t colour) {
-        ExpectCentreBecomes([this] { return Centre(); }, colour);
+        ExpectEveryCentreBecomes([this] { return Centres(); }, colour);
     }
 
     Sandbox sandbox;
@@ -105,9 +113,22 @@ protected:
     std::unique_ptr<SwayWallpaper> wallpaper;
     ChildProcess* sway = nullptr;
     std::string red;
+    int outputs = 1;
 };
 
 TEST_F(SwayWallpaperTest, EachBitmapIsShownAndKeptInTheRecord) {
+    ExpectEachBitmapShown(
+        *wallpaper, [this] { return std::make_unique<SwayWallpaper>(sandbox.environment); },
+        folder.path(), [this](std::uint32_t colour) { ExpectOnScreen(colour); });
+}
+
+// "output *" reaches every output, not only the focused one.
+class SwayTwoOutputTest : public SwayWallpaperTest {
+protected:
+    SwayTwoOutputTest() { outputs = 2; }
+};
+
+TEST_F(SwayTwoOutputTest, EachBitmapIsShownOnEveryOutput) {
     ExpectEachBitmapShown(
         *wallpaper, [this] { return std::make_unique<SwayWallpaper>(sandbox.environment); },
         folder.path(), [this](std::uint32_t colour) { ExpectOnScreen(colour); });

@@ -25,6 +25,8 @@ using platform::WallpaperBackend;
 
 // sway refuses to run as root: it runs as this user, created by scripts/setup.sh test.
 constexpr const char* kUser = "zorim-test";
+// The width of each output; they are 240 high.
+constexpr int kOutputWidth = 320;
 
 std::string Slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -95,7 +97,9 @@ protected:
         variables["WLR_BACKENDS"] = "headless";
         variables["WLR_RENDERER"] = "pixman";
         variables["WLR_LIBINPUT_NO_DEVICES"] = "1";
-        WriteFile(folder.path() / "config", "xwayland disable\noutput * resolution 320x240\n");
+        variables["WLR_HEADLESS_OUTPUTS"] = std::to_string(outputs);
+        const std::string size = std::to_string(kOutputWidth) + "x240";
+        WriteFile(folder.path() / "config", "xwayland disable\noutput * resolution " + size + "\n");
         session->Start({"setpriv", std::string("--reuid=") + kUser, std::string("--regid=") + kUser,
                         "--clear-groups", "--", "sway", "-c", (folder.path() / "config").string()});
         ASSERT_TRUE(Eventually([&] { return !WaylandDisplay().empty(); })) << "sway did not start";
@@ -121,14 +125,19 @@ protected:
     std::unique_ptr<WallpaperBackend> Anew() {
         return platform::ChooseWallpaperBackend(sandbox.environment);
     }
+    // The centre of each output, left to right: sway lays them out side by side, and grim takes
+    // them all.
+    std::optional<std::vector<std::uint32_t>> Centres() {
+        const fs::path file = folder.path() / "screen.ppm";
+        std::error_code error;
+        fs::remove(file, error);
+        if (!RunToEnd({"grim", "-t", "ppm", file.string()}, sandbox.environment)) {
+            return std::nullopt;
+        }
+        return MonitorCentresOfImage(file, outputs, kOutputWidth);
+    }
     void ExpectOnScreen(std::uint32_t colour) {
-        ExpectCentreBecomes(
-            [this] {
-                return CentreOfScreenshot(
-                    {"grim", "-t", "ppm", (folder.path() / "screen.ppm").string()},
-                    sandbox.environment);
-            },
-            colour);
+        ExpectEveryCentreBecomes([this] { return Centres(); }, colour);
     }
     ScreenCheck OnScreen() {
         return [this](std::uint32_t colour) { ExpectOnScreen(colour); };
@@ -144,9 +153,21 @@ protected:
     TempDir folder;
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<WallpaperBackend> wallpaper;
+    int outputs = 1;
 };
 
 TEST_F(SwaybgWallpaperTest, EachBitmapIsShownAndKeptInTheRecord) {
+    ExpectEachBitmapShown(
+        *wallpaper, [this] { return Anew(); }, folder.path(), OnScreen());
+}
+
+// One swaybg draws on every output.
+class SwaybgTwoOutputTest : public SwaybgWallpaperTest {
+protected:
+    SwaybgTwoOutputTest() { outputs = 2; }
+};
+
+TEST_F(SwaybgTwoOutputTest, EachBitmapIsShownOnEveryOutput) {
     ExpectEachBitmapShown(
         *wallpaper, [this] { return Anew(); }, folder.path(), OnScreen());
 }

@@ -22,8 +22,11 @@ using platform::X11Wallpaper;
 template <int kWidth, int kHeight>
 class BareXSession : public ::testing::Test {
 protected:
+    BareXSession() = default;
+    explicit BareXSession(const XScreen& kind) : server(sandbox.environment, kind) {}
+
     void SetUp() override {
-        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+        if (server.display().empty()) GTEST_SKIP() << server.problem();
         sandbox.environment.variables["DISPLAY"] = server.display();
         x = xcb_connect(server.display().c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(x), 0);
@@ -225,6 +228,18 @@ TEST_F(X11TwoMonitorTest, EachMonitorIsCoveredOnItsOwn) {
     ASSERT_TRUE(X11Wallpaper(sandbox.environment).Set(bitmap));
     ExpectSeaBitmapOn(screen->root, 0, 320);
     ExpectSeaBitmapOn(screen->root, 320, 320);
+}
+
+// The same on an Xorg server whose monitors are real RandR outputs side by side.
+class X11OutputsTest : public BareXSession<1280, 480> {
+protected:
+    X11OutputsTest() : BareXSession(XScreen::Xorg(2)) {}
+};
+
+TEST_F(X11OutputsTest, EachMonitorIsCoveredOnItsOwn) {
+    ASSERT_TRUE(X11Wallpaper(sandbox.environment).Set(bitmap));
+    ExpectSeaBitmapOn(screen->root, 0, 640);
+    ExpectSeaBitmapOn(screen->root, 640, 640);
 }
 
 }  // namespace
