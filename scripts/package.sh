@@ -44,7 +44,8 @@ else
     tar -c --exclude=./build . | tar -x -C "$source_tree"
 fi
 
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export DEB_BUILD_OPTIONS
 build_kind=-b
 $with_source && build_kind=-F
 (cd "$source_tree" && dpkg-buildpackage -us -uc "$build_kind") >"$build_root/build.log" 2>&1 || {

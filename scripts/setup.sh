@@ -31,10 +31,10 @@ test_packages=(
 desktops_packages=(plasma-desktop qdbus-qt5 pcmanfm-qt sway grim swaybg caja xfdesktop4 xfwm4
     pcmanfm gnome-shell libgl1-mesa-dri dconf-gsettings-backend xserver-xorg-core
     xserver-xorg-video-dummy x11-xserver-utils cinnamon cinnamon-settings-daemon budgie-core)
-# Building the Debian package and checking it: dpkg-buildpackage and debhelper (with
-# dh_strip_nondeterminism, which compat 13 runs), lintian, the desktop entry's and AppStream's
-# validators, and man.
-package_packages=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db)
+# Building the Debian package and checking it: dpkg-buildpackage, build-essential (which it
+# checks for), debhelper (with dh_strip_nondeterminism, which compat 13 runs), lintian, the
+# desktop entry's and AppStream's validators, and man.
+package_packages=(dpkg-dev build-essential debhelper lintian desktop-file-utils appstream man-db)
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
 # Zorim32.exe: the mingw-w64 cross-compilers, GoogleTest's sources for its tests, 64-bit Wine to
 # run them (about 1.9 GB installed), and Wine's own fonts, without which Wine draws the windows'
