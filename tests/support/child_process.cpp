@@ -157,19 +157,26 @@ XServer::XServer(const platform::Environment& environment, const XScreen& screen
 void XServer::ConnectMonitors(const platform::Environment& environment) {
     platform::Environment onServer = environment;
     onServer.variables["DISPLAY"] = m_display;
+    const auto run = [&onServer](const std::vector<std::string>& argv) {
+        ChildProcess xrandr(argv, onServer);
+        return xrandr.WaitFor(std::chrono::seconds(30)) == 0;
+    };
     for (int monitor = 1; monitor < m_screen.monitors; ++monitor) {
         const std::string output = "DUMMY" + std::to_string(monitor);
         const std::string left = "DUMMY" + std::to_string(monitor - 1);
-        const auto run = [&onServer](const std::vector<std::string>& argv) {
-            ChildProcess xrandr(argv, onServer);
-            return xrandr.WaitFor(std::chrono::seconds(30)) == 0;
-        };
         if (!run({"xrandr", "--addmode", output, "640x480"}) ||
             !run({"xrandr", "--output", output, "--mode", "640x480", "--right-of", left})) {
             m_problem = "xrandr could not connect " + output + " (x11-xserver-utils is needed)";
             m_display.clear();
             return;
         }
+    }
+    // The server marks an output connected only when it next probes the outputs, and a command
+    // that sets a mode does not; until then clients that read its current state without a probe,
+    // as GTK does, see the last output disconnected and leave it out. Listing the monitors probes.
+    if (!run({"xrandr", "--listmonitors"})) {
+        m_problem = "xrandr could not probe the outputs";
+        m_display.clear();
     }
 }
 

@@ -1,6 +1,9 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,11 +21,46 @@ struct GSettingsDesktop {
     const char* name;
     const char* currentDesktop;  // XDG_CURRENT_DESKTOP, from which the backend is chosen
     std::vector<std::vector<std::string>> programs;  // started in this order
+    bool needsSessionManager = false;  // a stand-in owns the session manager's name first
+    // Whether the desktop has finished starting, where it says so; null where it does not.
+    std::function<bool(const std::string& busAddress)> started;
 };
+
+// Cinnamon's shell says on the bus when it has started; a change of background that comes while
+// it still starts can be lost.
+bool CinnamonStarted(const std::string& busAddress) {
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        busAddress.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (bus == nullptr) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.Cinnamon", "/org/Cinnamon", "org.Cinnamon", "GetRunState", nullptr,
+        G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (reply == nullptr) return false;
+    gint32 state = 0;
+    g_variant_get(reply, "(i)", &state);
+    g_variant_unref(reply);
+    return state == 2;  // running
+}
+
+// The row's name in test output, in place of its bytes.
+void PrintTo(const GSettingsDesktop& desktop, std::ostream* out) {
+    *out << desktop.name;
+}
 
 const GSettingsDesktop kDesktops[] = {
     // Budgie's window manager draws the background itself, from GNOME's settings.
-    {"Budgie", "Budgie:GNOME", {{"budgie-wm", "--replace", "--sm-disable"}}},
+    {"Budgie", "Budgie:GNOME", {{"budgie-wm", "--replace", "--sm-disable"}}, false, nullptr},
+    // Cinnamon's shell shows the root window's background, which its settings daemon's
+    // background helper draws from Cinnamon's settings once the session runs.
+    {"Cinnamon",
+     "X-Cinnamon",
+     {{"cinnamon", "--replace", "--sm-disable"}, {"csd-background"}},
+     true,
+     CinnamonStarted},
 };
 
 // The desktop on an Xorg server of the test's own with two monitors side by side, in a session
@@ -59,9 +97,19 @@ protected:
         wallpaper = std::make_unique<SessionWallpaper>(sandbox.environment, folder.path());
         // A first picture, set before the desktop starts, tells when it draws.
         ASSERT_TRUE(wallpaper->Set(SolidBitmap("first.bmp", 0x808080)));
+        if (desktop.needsSessionManager) {
+            ASSERT_EQ(session->Start({ZORIM_SESSION_MANAGER_STAND_IN}).ReadLine(), "ready")
+                << "the stand-in session manager did not start";
+        }
         for (const auto& program : desktop.programs) session->Start(program);
         ExpectEveryCentreBecomes([this] { return Centres(); }, 0x808080, std::chrono::seconds(60));
         ASSERT_FALSE(HasFailure()) << GetParam().name << " drew no picture";
+        if (desktop.started) {
+            const std::string address = variables["DBUS_SESSION_BUS_ADDRESS"];
+            ASSERT_TRUE(
+                Eventually([&] { return desktop.started(address); }, std::chrono::seconds(60)))
+                << desktop.name << " did not finish starting";
+        }
     }
 
     std::unique_ptr<SessionWallpaper> wallpaper;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/linux/wallpaper_xfce.h"
@@ -17,6 +18,9 @@ using platform::XfceWallpaper;
 // daemon started by that bus. Its window stays unmapped without a window manager, hence xfwm4.
 class XfceScreenTest : public XDesktopTest {
 protected:
+    XfceScreenTest() = default;
+    explicit XfceScreenTest(const XScreen& screen) : XDesktopTest(screen) {}
+
     void SetUp() override {
         if (!ProgramExists("xfdesktop") || !ProgramExists("xfwm4") ||
             !ProgramExists("dbus-daemon")) {
@@ -25,7 +29,8 @@ protected:
         if (!fs::exists("/usr/share/dbus-1/services/org.xfce.Xfconf.service")) {
             GTEST_SKIP() << "xfconf is not installed (scripts/setup.sh desktops)";
         }
-        if (server.display().empty()) GTEST_SKIP() << "Xvfb is missing or did not start";
+        SkipWithoutServer();
+        if (IsSkipped()) return;
         OpenSession("XFCE");
         // No accessibility bus to start and end.
         sandbox.environment.variables["NO_AT_BRIDGE"] = "1";
@@ -34,15 +39,19 @@ protected:
         session->Start({"xfwm4", "--compositor=off"});
         session->Start({"xfdesktop"});
         wallpaper = std::make_unique<XfceWallpaper>(sandbox.environment);
-        // The desktop stores a backdrop for each workspace of its monitor once it is up.
+        // The desktop stores a backdrop for each workspace of each monitor once it is up.
         ASSERT_TRUE(Eventually([this] { return wallpaper->Current().value_or("") != ""; },
                                std::chrono::seconds(30)))
             << "xfdesktop stored no backdrop";
         // It crashes when a backdrop changes while it still loads its first one: wait until
         // that one is on screen.
-        ASSERT_TRUE(
-            Eventually([this] { return Centre().value_or(0) != 0; }, std::chrono::seconds(30)))
-            << "xfdesktop drew no backdrop";
+        ASSERT_TRUE(Eventually(
+            [this] {
+                const auto centres = Centres();
+                return centres && std::ranges::find(*centres, 0u) == centres->end();
+            },
+            std::chrono::seconds(30)))
+            << "xfdesktop drew no backdrop on some monitor";
     }
 
     // One workspace and no desktop icons. The icon view starts a file manager (any that owns
@@ -71,14 +80,21 @@ protected:
     std::unique_ptr<XfceWallpaper> wallpaper;
 };
 
-TEST_F(XfceScreenTest, EachBitmapIsShownAndReadBack) {
+// xfdesktop keeps a backdrop for each monitor, each of which must show the picture.
+class XfceTwoMonitorScreenTest : public XfceScreenTest {
+protected:
+    XfceTwoMonitorScreenTest() : XfceScreenTest(XScreen::Xorg(2)) {}
+};
+
+TEST_F(XfceTwoMonitorScreenTest, EachBitmapIsShownOnEveryMonitorAndReadBack) {
     ExpectEachBitmapShown(
         *wallpaper, [this] { return std::make_unique<XfceWallpaper>(sandbox.environment); },
         folder.path(), OnScreen());
 }
 
 // Each name in a colour of its own, shown before the next is set: xfdesktop crashes when its
-// backdrop changes while it still loads the one before.
+// backdrop changes while it still loads the one before. On one monitor: with two, xfdesktop
+// 4.18 at times crashes as the second monitor's backdrop changes just after the first's.
 TEST_F(XfceScreenTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
     ExpectEachAwkwardNameShown(*wallpaper, folder.path(), sandbox.home(), OnScreen());
 }
