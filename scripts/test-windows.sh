@@ -22,6 +22,9 @@ build=$PWD/build/windows
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko download prompt while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine keeps Windows file names on disk in the locale's encoding: in the C locale of a bare
+# machine a name beyond ASCII, such as the tests' "Łódź.bmp", could not be made at all.
+export LC_ALL=C.UTF-8
 
 run_tests() {
     # One prefix for the whole run: making it takes a while, so it is kept between runs too.
