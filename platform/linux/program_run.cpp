@@ -37,8 +37,7 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
 std::optional<std::string> RunProgram(const std::vector<std::string>& argv,
                                       const Environment& environment,
                                       std::chrono::milliseconds deadline) {
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : environment.variables) entries.push_back(name + "=" + value);
+    const std::vector<std::string> entries = environment.Entries();
     std::vector<gchar*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
     args.push_back(nullptr);

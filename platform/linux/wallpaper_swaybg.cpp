@@ -189,13 +189,7 @@ std::optional<Process> SwaybgWallpaper::Recorded() const {
 }
 
 std::string SwaybgWallpaper::FindSwaybg() const {
-    const std::string path = m_environment.Get("PATH");
-    for (std::size_t start = 0; start < path.size();) {
-        const std::size_t end = std::min(path.find(':', start), path.size());
-        const std::string folder = path.substr(start, end - start);
-        start = end + 1;
-        // A relative folder would mean a different program in every working directory.
-        if (folder.empty() || folder.front() != '/') continue;
+    for (const std::string& folder : AbsoluteFolders(m_environment.Get("PATH"))) {
         const std::string program = folder + "/swaybg";
         struct stat info {};
         if (::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -210,9 +204,7 @@ std::optional<Process> SwaybgWallpaper::Start(const std::string& program,
                                               const std::string& picture) const {
     // Made before the fork: the child of a program with threads must not allocate.
     std::vector<std::string> argv = {program, "-o", "*", "-i", picture, "-m", "fill"};
-    std::vector<std::string> variables;
-    for (const auto& [name, value] : m_environment.variables)
-        variables.push_back(name + "=" + value);
+    std::vector<std::string> variables = m_environment.Entries();
     const std::vector<char*> args = CArray(argv);
     const std::vector<char*> envp = CArray(variables);
     int report[2];

@@ -26,6 +26,12 @@ std::string Environment::Get(const std::string& name) const {
     return it == variables.end() ? std::string() : it->second;
 }
 
+std::vector<std::string> Environment::Entries() const {
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+    return entries;
+}
+
 namespace {
 
 std::string XdgFolder(const Environment& environment, const char* variable, const char* fallback) {
@@ -48,13 +54,15 @@ std::string CacheFolder(const Environment& environment) {
 std::vector<std::string> SystemConfigFolders(const Environment& environment) {
     const std::string value = environment.Get("XDG_CONFIG_DIRS");
     if (value.empty()) return {"/etc/xdg"};
+    return AbsoluteFolders(value);
+}
+
+std::vector<std::string> AbsoluteFolders(const std::string& list) {
     std::vector<std::string> folders;
-    for (std::size_t start = 0; start <= value.size();) {
-        const std::size_t end = std::min(value.find(':', start), value.size());
-        const std::string folder = value.substr(start, end - start);
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const std::string folder = list.substr(start, end - start);
         start = end + 1;
-        // The XDG rules ignore a relative path, which would mean a different folder in every
-        // working directory.
         if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
     }
     return folders;
