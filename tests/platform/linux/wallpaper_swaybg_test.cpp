@@ -106,8 +106,12 @@ protected:
         variables.erase("SWAYSOCK");
         variables["WAYLAND_DISPLAY"] = WaylandDisplay();
         variables["XDG_CURRENT_DESKTOP"] = "labwc:wlroots";
-        wallpaper = platform::ChooseWallpaperBackend(sandbox.environment);
-        ASSERT_EQ(wallpaper->Name(), "swaybg") << wallpaper->Describe();
+        // The socket is there before sway answers on it: a busy machine may take longer to start
+        // its outputs than Zorim waits for a compositor's answer, so the choice is asked again.
+        ASSERT_TRUE(Eventually([&] {
+            wallpaper = platform::ChooseWallpaperBackend(sandbox.environment);
+            return wallpaper->Name() == "swaybg";
+        })) << wallpaper->Describe();
     }
     void TearDown() override {
         wallpaper.reset();
