@@ -1,13 +1,19 @@
 #include "program_run.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "c_owner.h"
 
@@ -30,6 +36,50 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
     } while (result < 0 && errno == EINTR);
     close(fd);
     return result > 0;
+}
+
+// The part of a detached start that runs in the forked child: only calls that are safe between
+// fork and exec in a program with threads. The child leaves Zorim's session and forks the
+// program, then ends at once, so that the program belongs to init (or to the session's
+// subreaper), which reaps it: Zorim keeps no zombie, and the program outlives it. The program
+// reports its process id on `report`, and the errno of a failed exec after it.
+[[noreturn]] void RunDetached(char* const* argv, char* const* envp, int report) {
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+    const pid_t self = ::getpid();
+    if (::write(report, &self, sizeof self) != sizeof self) ::_exit(1);
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input > 0) {
+        ::dup2(input, 0);
+        ::close(input);
+    }
+    // No descriptor of Zorim's but the standard three reaches the program; the report's closes at
+    // exec.
+    if (report != 3) {
+        ::dup2(report, 3);
+        ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    }
+    ::close_range(4, ~0U, 0);
+    // Signals that Zorim blocks or ignores would stay so in the program.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+    ::execve(argv[0], argv, envp);
+    const int error = errno;
+    (void)!::write(3, &error, sizeof error);
+    ::_exit(127);
+}
+
+// The strings as the null-terminated array of pointers that exec takes; they must outlive it.
+std::vector<char*> CArray(std::vector<std::string>& strings) {
+    std::vector<char*> array;
+    for (std::string& text : strings) array.push_back(text.data());
+    array.push_back(nullptr);
+    return array;
 }
 
 }  // namespace
@@ -67,6 +117,74 @@ std::optional<std::string> RunProgram(const std::vector<std::string>& argv,
         return argv.front() + " failed with exit status " + std::to_string(WEXITSTATUS(status));
     }
     return argv.front() + " ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+std::string FindProgram(const std::string& name, const Environment& environment) {
+    for (const std::string& folder : AbsoluteFolders(environment.Get("PATH"))) {
+        const std::string program = folder + "/" + name;
+        struct stat info {};
+        if (::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(program.c_str(), X_OK) == 0) {
+            return program;
+        }
+    }
+    return "";
+}
+
+std::optional<pid_t> StartDetached(const std::vector<std::string>& argv,
+                                   const Environment& environment) {
+    // Made before the fork: the child of a program with threads must not allocate.
+    std::vector<std::string> args = argv;
+    std::vector<std::string> variables = environment.Entries();
+    const std::vector<char*> argArray = CArray(args);
+    const std::vector<char*> envArray = CArray(variables);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "zorim: %s could not be started: %s\n", argv.front().c_str(),
+                     std::strerror(errno));
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) RunDetached(argArray.data(), envArray.data(), report[1]);
+    ::close(report[1]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_t pid = 0;
+    int execError = 0;
+    const bool reported = ::read(report[0], &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid);
+    const bool execFailed = reported && ::read(report[0], &execError, sizeof execError) ==
+                                            static_cast<ssize_t>(sizeof execError);
+    ::close(report[0]);
+    if (!reported || execFailed) {
+        std::fprintf(stderr, "zorim: %s could not be started: %s\n", argv.front().c_str(),
+                     std::strerror(execFailed ? execError : EAGAIN));
+        return std::nullopt;
+    }
+    return pid;
+}
+
+std::optional<ProcessStat> ReadStat(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    // The command name, in parentheses, may hold blanks and parentheses itself: the fields
+    // that follow it are counted from its last closing one.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 1));
+    std::vector<std::string> field;  // field[0] is the state, field 3 of the file
+    for (std::string word; fields >> word;) field.push_back(word);
+    if (field.size() < 20) return std::nullopt;
+    ProcessStat stat;
+    stat.state = field[0].front();
+    stat.cpuTicks = std::stoull(field[11]) + std::stoull(field[12]);  // fields 14 and 15
+    stat.startTime = field[19];                                       // field 22
+    return stat;
+}
+
+bool Alive(const ProcessStat& stat) {
+    return stat.state != 'Z' && stat.state != 'X';
 }
 
 }  // namespace zorim::platform

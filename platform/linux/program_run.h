@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,5 +19,28 @@ namespace zorim::platform {
 std::optional<std::string> RunProgram(const std::vector<std::string>& argv,
                                       const Environment& environment,
                                       std::chrono::milliseconds deadline);
+
+// The first regular, executable file named `name` in the environment's PATH (absolute folders
+// only), or the empty text.
+std::string FindProgram(const std::string& name, const Environment& environment);
+
+// Starts `argv` (argv[0] an absolute path) as a program that outlives Zorim: in a session of its
+// own, with standard input from /dev/null, no other descriptor of Zorim's, every signal at its
+// default, and `environment` as its whole environment. Zorim keeps no zombie of it. Its process
+// id; nothing, with the reason said, when it could not be started.
+std::optional<pid_t> StartDetached(const std::vector<std::string>& argv,
+                                   const Environment& environment);
+
+// What /proc/PID/stat tells of a process.
+struct ProcessStat {
+    char state = '?';
+    std::uint64_t cpuTicks = 0;  // user and system time
+    std::string startTime;
+};
+
+std::optional<ProcessStat> ReadStat(pid_t pid);
+
+// False for a process that has ended, whether or not it was reaped yet.
+bool Alive(const ProcessStat& stat);
 
 }  // namespace zorim::platform

@@ -1,6 +1,5 @@
 #include "wallpaper_swaybg.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,10 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "program_run.h"
 
 namespace zorim::platform {
 
@@ -29,36 +29,6 @@ using Process = SwaybgWallpaper::Process;
 
 constexpr const char* kPidKey = "SwaybgPid";
 constexpr const char* kStartTimeKey = "SwaybgStartTime";
-
-// What /proc/PID/stat tells of a process.
-struct ProcessStat {
-    char state = '?';
-    std::uint64_t cpuTicks = 0;  // user and system time
-    std::string startTime;
-};
-
-std::optional<ProcessStat> ReadStat(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(in, text);
-    // The command name, in parentheses, may hold blanks and parentheses itself: the fields
-    // that follow it are counted from its last closing one.
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(close + 1));
-    std::vector<std::string> field;  // field[0] is the state, field 3 of the file
-    for (std::string word; fields >> word;) field.push_back(word);
-    if (field.size() < 20) return std::nullopt;
-    ProcessStat stat;
-    stat.state = field[0].front();
-    stat.cpuTicks = std::stoull(field[11]) + std::stoull(field[12]);  // fields 14 and 15
-    stat.startTime = field[19];                                       // field 22
-    return stat;
-}
-
-bool Alive(const ProcessStat& stat) {
-    return stat.state != 'Z' && stat.state != 'X';
-}
 
 // True when the process holds a socket: swaybg's connection to the compositor.
 bool HoldsSocket(pid_t pid) {
@@ -111,49 +81,6 @@ Startup WaitUntilDrawn(const Process& process) {
     return Startup::Slow;
 }
 
-// The part of the start that runs in the forked child: only calls that are safe between fork and
-// exec in a program with threads. The child leaves Zorim's session and forks swaybg, then ends at
-// once, so that swaybg belongs to init (or to the session's subreaper), which reaps it: Zorim
-// keeps no zombie, and swaybg outlives it. swaybg reports its process id on `report`, and the
-// errno of a failed exec after it.
-[[noreturn]] void RunDetached(char* const* argv, char* const* envp, int report) {
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
-    const pid_t self = ::getpid();
-    if (::write(report, &self, sizeof self) != sizeof self) ::_exit(1);
-    const int input = ::open("/dev/null", O_RDONLY);
-    if (input > 0) {
-        ::dup2(input, 0);
-        ::close(input);
-    }
-    // No descriptor of Zorim's but the standard three reaches swaybg; the report's closes at exec.
-    if (report != 3) {
-        ::dup2(report, 3);
-        ::fcntl(3, F_SETFD, FD_CLOEXEC);
-    }
-    ::close_range(4, ~0U, 0);
-    // Signals that Zorim blocks or ignores would stay so in swaybg.
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
-    ::execve(argv[0], argv, envp);
-    const int error = errno;
-    (void)!::write(3, &error, sizeof error);
-    ::_exit(127);
-}
-
-// The strings as the null-terminated array of pointers that exec takes; they must outlive it.
-std::vector<char*> CArray(std::vector<std::string>& strings) {
-    std::vector<char*> array;
-    for (std::string& text : strings) array.push_back(text.data());
-    array.push_back(nullptr);
-    return array;
-}
-
 std::vector<ProfileFile::Entry> ProcessEntries(const Process* process) {
     return {{kPidKey, process != nullptr ? std::to_string(process->pid) : ""},
             {kStartTimeKey, process != nullptr ? process->startTime : ""}};
@@ -188,55 +115,17 @@ std::optional<Process> SwaybgWallpaper::Recorded() const {
     return process;
 }
 
-std::string SwaybgWallpaper::FindSwaybg() const {
-    for (const std::string& folder : AbsoluteFolders(m_environment.Get("PATH"))) {
-        const std::string program = folder + "/swaybg";
-        struct stat info {};
-        if (::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::access(program.c_str(), X_OK) == 0) {
-            return program;
-        }
-    }
-    return "";
-}
-
 std::optional<Process> SwaybgWallpaper::Start(const std::string& program,
                                               const std::string& picture) const {
-    // Made before the fork: the child of a program with threads must not allocate.
-    std::vector<std::string> argv = {program, "-o", "*", "-i", picture, "-m", "fill"};
-    std::vector<std::string> variables = m_environment.Entries();
-    const std::vector<char*> args = CArray(argv);
-    const std::vector<char*> envp = CArray(variables);
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "zorim: swaybg could not be started: %s\n", std::strerror(errno));
-        return std::nullopt;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) RunDetached(args.data(), envp.data(), report[1]);
-    ::close(report[1]);
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    Process process;
-    int execError = 0;
-    const bool reported = ::read(report[0], &process.pid, sizeof process.pid) ==
-                          static_cast<ssize_t>(sizeof process.pid);
-    const bool execFailed = reported && ::read(report[0], &execError, sizeof execError) ==
-                                            static_cast<ssize_t>(sizeof execError);
-    ::close(report[0]);
-    if (!reported || execFailed) {
-        std::fprintf(stderr, "zorim: %s could not be started: %s\n", program.c_str(),
-                     std::strerror(execFailed ? execError : EAGAIN));
-        return std::nullopt;
-    }
-    const std::optional<ProcessStat> stat = ReadStat(process.pid);
+    const std::optional<pid_t> pid =
+        StartDetached({program, "-o", "*", "-i", picture, "-m", "fill"}, m_environment);
+    if (!pid) return std::nullopt;
+    const std::optional<ProcessStat> stat = ReadStat(*pid);
     if (!stat || !Alive(*stat)) {
         std::fprintf(stderr, "zorim: swaybg ended at once\n");
         return std::nullopt;
     }
-    process.startTime = stat->startTime;
-    return process;
+    return Process{*pid, stat->startTime};
 }
 
 bool SwaybgWallpaper::Set(const std::string& path) {
@@ -246,7 +135,7 @@ bool SwaybgWallpaper::Set(const std::string& path) {
         return m_record.Record("", ProcessEntries(nullptr)).ok();
     }
     if (!IsReadableBitmap(path)) return false;
-    const std::string program = FindSwaybg();
+    const std::string program = FindProgram("swaybg", m_environment);
     if (program.empty()) {
         std::fprintf(stderr,
                      "zorim: swaybg, which draws the wallpaper on this Wayland compositor, is not "

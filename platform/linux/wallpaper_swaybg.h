@@ -40,7 +40,6 @@ public:
 
 private:
     std::optional<Process> Recorded() const;
-    std::string FindSwaybg() const;
     std::optional<Process> Start(const std::string& program, const std::string& picture) const;
 
     Environment m_environment;
