@@ -69,6 +69,18 @@ std::string ReadSmallFile(const std::string& path) {
     return std::string(text, length);
 }
 
+// Asks `done` every 50 ms until it holds or the command's deadline has passed.
+template <typename Done>
+bool WaitUntil(Done done) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(LxdeWallpaper::kTimeoutMs);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 }  // namespace
 
 std::string PcmanfmProfile(const std::string& commandLine) {
@@ -135,20 +147,24 @@ std::string LxdeWallpaper::Describe() const {
            m_links.folder() + ")";
 }
 
-std::optional<DesktopWindow> LxdeWallpaper::FindDesktop() {
-    const std::optional<std::vector<DesktopWindow>> windows =
+std::vector<DesktopWindow> LxdeWallpaper::PcmanfmDesktops() const {
+    std::optional<std::vector<DesktopWindow>> windows =
         CoveringDesktopWindows(m_environment.Get("DISPLAY"));
-    if (!windows) return std::nullopt;
-    const auto desktop = std::find_if(windows->begin(), windows->end(), [](const auto& window) {
-        return window.instance == "pcmanfm";
-    });
-    if (desktop == windows->end()) return std::nullopt;
+    if (!windows) return {};
+    std::erase_if(*windows, [](const auto& window) { return window.instance != "pcmanfm"; });
+    return std::move(*windows);
+}
+
+std::vector<DesktopWindow> LxdeWallpaper::FindDesktop() {
+    const std::vector<DesktopWindow> desktops = PcmanfmDesktops();
+    if (desktops.empty()) return desktops;
+    const DesktopWindow& desktop = desktops.front();
     // A desktop whose arguments cannot be read (a process of another machine or user) is taken
     // to use LXDE's profile.
     std::string profile = kProfile;
-    if (desktop->pid != 0) {
+    if (desktop.pid != 0) {
         const std::string commandLine =
-            ReadSmallFile("/proc/" + std::to_string(desktop->pid) + "/cmdline");
+            ReadSmallFile("/proc/" + std::to_string(desktop.pid) + "/cmdline");
         if (!commandLine.empty()) profile = PcmanfmProfile(commandLine);
     }
     // A profile is one folder name: anything else must not lead Zorim's writes elsewhere.
@@ -157,28 +173,77 @@ std::optional<DesktopWindow> LxdeWallpaper::FindDesktop() {
         profile = kProfile;
     }
     m_profileFolder = ConfigFolder(m_environment) + "/pcmanfm/" + profile;
-    return *desktop;
+    return desktops;
 }
 
-bool LxdeWallpaper::HandOver(const std::string& link, const std::string& mode) {
-    // The picture is one argument with its option, so that no name can be read as an option.
-    const std::string profile = std::filesystem::path(m_profileFolder).filename().string();
-    const std::vector<std::string> argv = {"pcmanfm", "--profile", profile,
-                                           "--set-wallpaper=" + link, "--wallpaper-mode=" + mode};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+std::string LxdeWallpaper::Profile() const {
+    return std::filesystem::path(m_profileFolder).filename().string();
+}
+
+bool LxdeWallpaper::RunPcmanfm(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"pcmanfm", "--profile", Profile()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     if (const auto problem =
             RunProgram(argv, m_environment, std::chrono::milliseconds(kTimeoutMs))) {
         std::fprintf(stderr, "zorim: LXDE: %s\n", problem->c_str());
         return false;
     }
+    return true;
+}
+
+bool LxdeWallpaper::WaitForDesktops(std::size_t count) {
+    const bool shown = WaitUntil([&] { return PcmanfmDesktops().size() == count; });
+    if (!shown) {
+        std::fprintf(stderr,
+                     "zorim: LXDE: pcmanfm's desktop did not show %zu monitor(s) within %d ms\n",
+                     count, kTimeoutMs);
+    }
+    return shown;
+}
+
+bool LxdeWallpaper::ShowOnEveryMonitor(const std::string& link, const std::string& mode,
+                                       const DesktopWindow& desktop, std::size_t monitors) {
+    // Switched off, the desktop cannot save its older settings over the files being written. A
+    // pcmanfm with no file manager window open ends then: its end must be seen before a new one
+    // starts, or the new one would hand its request to the one that is ending. Without its process
+    // id, that cannot be seen.
+    const std::string program = FindProgram("pcmanfm", m_environment);
+    if (desktop.pid == 0 || program.empty()) {
+        std::fprintf(stderr,
+                     "zorim: LXDE: pcmanfm's desktop shows the picture on the first "
+                     "monitor only, for it cannot be restarted from here\n");
+        return false;
+    }
+    if (!RunPcmanfm({"--desktop-off"}) || !WaitForDesktops(0)) return false;
+    const bool shared = ShareWithOtherMonitors(m_profileFolder, link, mode);
+    if (!shared) {
+        std::fprintf(stderr,
+                     "zorim: LXDE: the other monitors' settings in %s could not be written\n",
+                     m_profileFolder.c_str());
+    }
+    const pid_t pid = static_cast<pid_t>(desktop.pid);
+    WaitUntil([pid] {
+        const std::optional<ProcessStat> stat = ReadStat(pid);
+        return !stat || !Alive(*stat);
+    });
+    // Back on, whatever happened: the user's desktop must not stay off. A pcmanfm that still runs
+    // takes the request; otherwise this one becomes the desktop, and outlives Zorim.
+    const bool started =
+        StartDetached({program, "--desktop", "--profile", Profile()}, m_environment).has_value();
+    return started && WaitForDesktops(monitors) && shared;
+}
+
+bool LxdeWallpaper::HandOver(const std::string& link, const std::string& mode) {
+    // The picture is one argument with its option, so that no name can be read as an option.
+    if (!RunPcmanfm({"--set-wallpaper=" + link, "--wallpaper-mode=" + mode})) return false;
     // The command ends once it has passed the request on; the desktop loads the picture and
     // saves it in its own time, and saves nothing for a picture it cannot load.
     const std::string file = ItemsFile(m_profileFolder, 0);
-    for (;;) {
-        const std::optional<Items> items = ReadItems(file);
-        if (items && items->wallpaper == link) return true;
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (WaitUntil([&] {
+            const std::optional<Items> items = ReadItems(file);
+            return items && items->wallpaper == link;
+        })) {
+        return true;
     }
     std::fprintf(stderr, "zorim: LXDE: pcmanfm's desktop did not take the picture (%s)\n",
                  file.c_str());
@@ -190,7 +255,8 @@ bool LxdeWallpaper::Set(const std::string& path) {
     if (path.empty()) return false;
     // Without a desktop, pcmanfm's command becomes the only instance: it saves the picture in the
     // profile and ends, and the read-back would report a change that nothing shows.
-    if (!FindDesktop()) {
+    const std::vector<DesktopWindow> desktops = FindDesktop();
+    if (desktops.empty()) {
         std::fprintf(stderr, "zorim: LXDE: pcmanfm's desktop is not running on display \"%s\"\n",
                      m_environment.Get("DISPLAY").c_str());
         return false;
@@ -204,13 +270,12 @@ bool LxdeWallpaper::Set(const std::string& path) {
         m_links.Discard(*link);
         return false;
     }
-    if (!ShareWithOtherMonitors(m_profileFolder, *link, mode)) {
-        std::fprintf(stderr,
-                     "zorim: LXDE: the other monitors' settings in %s could not be written\n",
-                     m_profileFolder.c_str());
-    }
+    // The command reaches the first monitor only; the others read their settings when the desktop
+    // starts, so the desktop is started again (it has a desktop window on each monitor).
+    const bool everywhere =
+        desktops.size() < 2 || ShowOnEveryMonitor(*link, mode, desktops.front(), desktops.size());
     m_links.Prune();
-    return true;
+    return everywhere;
 }
 
 std::optional<std::string> LxdeWallpaper::Current() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fresh_links.h"
 #include "platform/posix/wallpaper.h"
@@ -30,9 +31,17 @@ public:
     std::optional<std::string> Current() override;
 
 private:
-    // pcmanfm's desktop window on the display, or nothing; its profile is followed.
-    std::optional<DesktopWindow> FindDesktop();
+    // pcmanfm's desktop windows on the display: one for each monitor.
+    std::vector<DesktopWindow> PcmanfmDesktops() const;
+    // The same, with the profile of the running desktop followed; none when it is not running.
+    std::vector<DesktopWindow> FindDesktop();
+    std::string Profile() const;
+    // Runs pcmanfm with the profile and `arguments`; false, with the reason said, when it failed.
+    bool RunPcmanfm(const std::vector<std::string>& arguments);
+    bool WaitForDesktops(std::size_t count);
     bool HandOver(const std::string& link, const std::string& mode);
+    bool ShowOnEveryMonitor(const std::string& link, const std::string& mode,
+                            const DesktopWindow& desktop, std::size_t monitors);
 
     Environment m_environment;
     std::string m_profileFolder;
@@ -48,10 +57,9 @@ std::string LxdeModeToAsk(const std::string& userMode);
 std::string PcmanfmProfile(const std::string& commandLine);
 
 // Gives every other monitor's desktop-items-N.conf (N from 1) in the profile folder the picture
-// and placement that the first monitor shows: pcmanfm's command sets the first monitor only. The
-// desktop reads these files when it starts; a running one has no command that reloads them, so
-// the other monitors show the picture from the desktop's next start. False when a file could not
-// be rewritten.
+// and placement that the first monitor shows: pcmanfm's command sets the first monitor only, and
+// the desktop reads the other files only when it starts. A monitor without a file takes the
+// first monitor's settings then. False when a file could not be rewritten.
 bool ShareWithOtherMonitors(const std::string& profileFolder, const std::string& picture,
                             const std::string& mode);
 

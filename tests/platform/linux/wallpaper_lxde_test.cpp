@@ -154,25 +154,25 @@ TEST_F(LxdeWallpaperTest, WithoutTheDesktopASetIsRefused) {
     EXPECT_TRUE(!fs::exists(links) || fs::is_empty(links));
 }
 
-// pcmanfm's command changes the first monitor's picture only, and no command makes the running
-// desktop read another monitor's settings again: the others show the picture from the desktop's
-// next start.
+// pcmanfm's command changes the first monitor's picture only, and the running desktop reads the
+// other monitors' settings only when it starts: Zorim starts it again, and every monitor shows each
+// picture at once. The desktop ends with the X server, as in any session.
 class LxdeTwoMonitorTest : public LxdeWallpaperTest {
 protected:
     LxdeTwoMonitorTest() : LxdeWallpaperTest(XScreen::Xorg(2)) {}
 };
 
-TEST_F(LxdeTwoMonitorTest, TheFirstMonitorAtOnceAndEveryMonitorFromTheNextStart) {
+TEST_F(LxdeTwoMonitorTest, EveryMonitorShowsEachPictureAndTheDesktopStaysUp) {
     StartDesktop();
     if (HasFatalFailure()) return;
     for (const std::uint32_t colour : {kRed, kBlue}) {
         ASSERT_TRUE(wallpaper->Set(SolidBitmap(std::to_string(colour) + ".bmp", colour)));
-        ExpectCentreBecomes([this] { return Centre(); }, colour);
+        ExpectOnScreen(colour);
+        const auto windows = platform::CoveringDesktopWindows(server.display());
+        ASSERT_TRUE(windows);
+        EXPECT_EQ(windows->size(), 2u) << "pcmanfm's desktop is not back on both monitors";
     }
-    session->End(*desktop);
-    StartDesktop();
-    if (HasFatalFailure()) return;
-    ExpectOnScreen(kBlue);
+    EXPECT_EQ(wallpaper->Current(), folder.path() / (std::to_string(kBlue) + ".bmp"));
 }
 
 // pcmanfm's command sets the first monitor only; each other monitor's file gets the same picture
