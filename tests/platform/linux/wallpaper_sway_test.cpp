@@ -1,7 +1,6 @@
 #include "platform/linux/wallpaper_sway.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/desktop_session.h"
+#include "support/headless_sway.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {
@@ -17,11 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::SwayQuote;
 using platform::SwayWallpaper;
-
-// sway refuses to run as root: it runs as this user, created by scripts/setup.sh test.
-constexpr const char* kUser = "zorim-test";
-// The width of each output; they are 240 high.
-constexpr int kOutputWidth = 320;
 
 TEST(SwayQuoteTest, KeepsEveryCharacterLiteral) {
     EXPECT_EQ(SwayQuote("/a b/c.bmp"), "\"'/a b/c.bmp'\"");
@@ -38,34 +33,19 @@ TEST(SwayCommandSucceededTest, ReadsEveryResult) {
     EXPECT_FALSE(platform::SwayCommandSucceeded("not json"));
 }
 
-// A headless sway of the test's own, run as an unprivileged user with a private runtime folder.
+// A headless sway of the test's own, which the program reaches through SWAYSOCK.
 class SwayWallpaperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ProgramExists("sway") || !ProgramExists("grim") || !ProgramExists("setpriv")) {
-            GTEST_SKIP() << "sway or grim is not installed (scripts/setup.sh test)";
-        }
-        const passwd* user = ::getpwnam(kUser);
-        if (user == nullptr)
-            GTEST_SKIP() << "the user " << kUser << " is missing (scripts/setup.sh test)";
-        if (::getuid() != 0) GTEST_SKIP() << "starting sway as " << kUser << " needs root";
+        const std::string unavailable = HeadlessSway::Unavailable({"sway", "grim", "setpriv"});
+        if (!unavailable.empty()) GTEST_SKIP() << unavailable;
         session = std::make_unique<DesktopSession>(sandbox.environment);
-        ASSERT_EQ(::chown(session->runtimeFolder().c_str(), user->pw_uid, user->pw_gid), 0);
-        // sway's background program reads the pictures as that user.
-        for (const fs::path& open : {sandbox.home(), sandbox.cacheFolder(), folder.path()}) {
+        // sway's background program reads the pictures as sway's user.
+        for (const fs::path& open : {sandbox.home(), sandbox.cacheFolder()}) {
             ::chmod(open.c_str(), 0755);
         }
-        auto& variables = sandbox.environment.variables;
-        variables.erase("DISPLAY");
-        variables.erase("WAYLAND_DISPLAY");
-        variables["SWAYSOCK"] = (session->runtimeFolder() / "sway.sock").string();
-        variables["WLR_BACKENDS"] = "headless";
-        variables["WLR_RENDERER"] = "pixman";
-        variables["WLR_LIBINPUT_NO_DEVICES"] = "1";
-        variables["WLR_HEADLESS_OUTPUTS"] = std::to_string(outputs);
-        const std::string size = std::to_string(kOutputWidth) + "x240";
-        WriteFile(folder.path() / "config", "xwayland disable\noutput * resolution " + size +
-                                                "\noutput * bg #000000 solid_color\n");
+        headless = std::make_unique<HeadlessSway>(sandbox.environment, *session, folder.path(),
+                                                  outputs, "output * bg #000000 solid_color\n");
         StartSway();
         wallpaper = std::make_unique<SwayWallpaper>(sandbox.environment);
         red = (folder.path() / "red.bmp").string();
@@ -77,39 +57,17 @@ protected:
     }
 
     void StartSway() {
-        const std::string socket = sandbox.environment.Get("SWAYSOCK");
-        sway = &session->Start({"setpriv", std::string("--reuid=") + kUser,
-                                std::string("--regid=") + kUser, "--clear-groups", "--", "sway",
-                                "-c", (folder.path() / "config").string()});
-        ASSERT_TRUE(Eventually([&] { return fs::exists(socket) && !WaylandDisplay().empty(); }))
-            << "sway did not start";
-    }
-    std::string WaylandDisplay() {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(session->runtimeFolder(), error)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("wayland-", 0) == 0 && entry.path().extension() != ".lock") return name;
-        }
-        return "";
-    }
-    // The centre of each output, left to right: sway lays them out side by side, and grim takes
-    // them all.
-    std::optional<std::vector<std::uint32_t>> Centres() {
-        platform::Environment environment = sandbox.environment;
-        environment.variables["WAYLAND_DISPLAY"] = WaylandDisplay();
-        const fs::path file = folder.path() / "screen.ppm";
-        std::error_code error;
-        fs::remove(file, error);
-        if (!RunToEnd({"grim", "-t", "ppm", file.string()}, environment)) return std::nullopt;
-        return MonitorCentresOfImage(file, outputs, kOutputWidth);
+        sway = headless->Start();
+        ASSERT_NE(sway, nullptr) << "sway did not start";
     }
     void ExpectOnScreen(std::uint32_t colour) {
-        ExpectEveryCentreBecomes([this] { return Centres(); }, colour);
+        ExpectEveryCentreBecomes([this] { return headless->Centres(); }, colour);
     }
 
     Sandbox sandbox;
     TempDir folder;
     std::unique_ptr<DesktopSession> session;
+    std::unique_ptr<HeadlessSway> headless;
     std::unique_ptr<SwayWallpaper> wallpaper;
     ChildProcess* sway = nullptr;
     std::string red;

@@ -1,7 +1,6 @@
 #include "platform/linux/wallpaper_swaybg.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "platform/linux/wallpaper_detect.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
+#include "support/headless_sway.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {
@@ -22,11 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::SwaybgWallpaper;
 using platform::WallpaperBackend;
-
-// sway refuses to run as root: it runs as this user, created by scripts/setup.sh test.
-constexpr const char* kUser = "zorim-test";
-// The width of each output; they are 240 high.
-constexpr int kOutputWidth = 320;
 
 std::string Slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -78,33 +73,16 @@ bool Running(pid_t pid) {
 class SwaybgWallpaperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* program : {"sway", "swaybg", "grim", "setpriv"}) {
-            if (!ProgramExists(program))
-                GTEST_SKIP() << program << " is not installed (scripts/setup.sh test)";
-        }
-        const passwd* user = ::getpwnam(kUser);
-        if (user == nullptr)
-            GTEST_SKIP() << "the user " << kUser << " is missing (scripts/setup.sh test)";
-        if (::getuid() != 0) GTEST_SKIP() << "starting sway as " << kUser << " needs root";
+        const std::string unavailable =
+            HeadlessSway::Unavailable({"sway", "swaybg", "grim", "setpriv"});
+        if (!unavailable.empty()) GTEST_SKIP() << unavailable;
         session = std::make_unique<DesktopSession>(sandbox.environment);
-        ASSERT_EQ(::chown(session->runtimeFolder().c_str(), user->pw_uid, user->pw_gid), 0);
-        // sway reads its configuration as that user.
-        ::chmod(folder.path().c_str(), 0755);
+        headless = std::make_unique<HeadlessSway>(sandbox.environment, *session, folder.path(),
+                                                  outputs, "");
+        ASSERT_NE(headless->Start(), nullptr) << "sway did not start";
         auto& variables = sandbox.environment.variables;
-        variables.erase("DISPLAY");
-        variables.erase("WAYLAND_DISPLAY");
-        variables["SWAYSOCK"] = (session->runtimeFolder() / "sway.sock").string();
-        variables["WLR_BACKENDS"] = "headless";
-        variables["WLR_RENDERER"] = "pixman";
-        variables["WLR_LIBINPUT_NO_DEVICES"] = "1";
-        variables["WLR_HEADLESS_OUTPUTS"] = std::to_string(outputs);
-        const std::string size = std::to_string(kOutputWidth) + "x240";
-        WriteFile(folder.path() / "config", "xwayland disable\noutput * resolution " + size + "\n");
-        session->Start({"setpriv", std::string("--reuid=") + kUser, std::string("--regid=") + kUser,
-                        "--clear-groups", "--", "sway", "-c", (folder.path() / "config").string()});
-        ASSERT_TRUE(Eventually([&] { return !WaylandDisplay().empty(); })) << "sway did not start";
         variables.erase("SWAYSOCK");
-        variables["WAYLAND_DISPLAY"] = WaylandDisplay();
+        variables["WAYLAND_DISPLAY"] = headless->WaylandDisplay();
         variables["XDG_CURRENT_DESKTOP"] = "labwc:wlroots";
         // The socket is there before sway answers on it: a busy machine may take longer to start
         // its outputs than Zorim waits for a compositor's answer, so the choice is asked again.
@@ -118,30 +96,11 @@ protected:
         session.reset();
     }
 
-    std::string WaylandDisplay() {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(session->runtimeFolder(), error)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("wayland-", 0) == 0 && entry.path().extension() != ".lock") return name;
-        }
-        return "";
-    }
     std::unique_ptr<WallpaperBackend> Anew() {
         return platform::ChooseWallpaperBackend(sandbox.environment);
     }
-    // The centre of each output, left to right: sway lays them out side by side, and grim takes
-    // them all.
-    std::optional<std::vector<std::uint32_t>> Centres() {
-        const fs::path file = folder.path() / "screen.ppm";
-        std::error_code error;
-        fs::remove(file, error);
-        if (!RunToEnd({"grim", "-t", "ppm", file.string()}, sandbox.environment)) {
-            return std::nullopt;
-        }
-        return MonitorCentresOfImage(file, outputs, kOutputWidth);
-    }
     void ExpectOnScreen(std::uint32_t colour) {
-        ExpectEveryCentreBecomes([this] { return Centres(); }, colour);
+        ExpectEveryCentreBecomes([this] { return headless->Centres(); }, colour);
     }
     ScreenCheck OnScreen() {
         return [this](std::uint32_t colour) { ExpectOnScreen(colour); };
@@ -156,6 +115,7 @@ protected:
     Sandbox sandbox;
     TempDir folder;
     std::unique_ptr<DesktopSession> session;
+    std::unique_ptr<HeadlessSway> headless;
     std::unique_ptr<WallpaperBackend> wallpaper;
     int outputs = 1;
 };
