@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include <QFile>
@@ -48,6 +49,75 @@ bool ReadFully(int fd, void* buffer, std::size_t size) {
 struct Decoded {
     enum State { NotPlain, Broken, Done } state;
     QImage image;
+};
+
+// The rounded average of `count` values from their sum. A multiplication by a fixed-point
+// reciprocal, exact for the sums a box of up to 64 x 64 pixels makes, in place of a division for
+// every colour of every pixel; larger boxes shrink so far that their few divisions cost nothing.
+class Average {
+public:
+    explicit Average(std::uint64_t count)
+        : m_count(count), m_reciprocal((std::uint64_t{1} << 32) / count + 1) {}
+    std::uint32_t operator()(std::uint64_t sum) const {
+        const std::uint64_t rounded = sum + m_count / 2;
+        return static_cast<std::uint32_t>(
+            m_count <= 4096 ? (rounded * m_reciprocal) >> 32 : rounded / m_count);
+    }
+
+private:
+    std::uint64_t m_count;
+    std::uint64_t m_reciprocal;
+};
+
+// One file row as it is, blue, green, red (and a byte left unused) a pixel, into image pixels.
+void ConvertRow(const unsigned char* source, std::size_t bytesPerPixel, int width, QRgb* target) {
+    for (int x = 0; x < width; ++x, source += bytesPerPixel) {
+        target[x] = 0xff000000u | std::uint32_t{source[2]} << 16 | std::uint32_t{source[1]} << 8 |
+                    source[0];
+    }
+}
+
+// Shrinking by a whole factor k: the file's rows are summed byte by byte, k rows at a time (a
+// plain loop the compiler turns into vector additions), and each k x k square of the sums
+// becomes one pixel, its average.
+class BoxFilter {
+public:
+    BoxFilter(int k, std::size_t bytesPerPixel, int outWidth)
+        : m_k(k),
+          m_bytesPerPixel(bytesPerPixel),
+          m_outWidth(outWidth),
+          m_average(static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(k)),
+          m_sums(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(k) * bytesPerPixel) {
+    }
+
+    void Add(const unsigned char* source) {
+        std::uint32_t* sums = m_sums.data();
+        const std::size_t count = m_sums.size();
+        for (std::size_t i = 0; i < count; ++i) sums[i] += source[i];
+    }
+
+    // Writes the averages of the rows added since the last call, and starts again.
+    void Take(QRgb* target) {
+        const std::uint32_t* sums = m_sums.data();
+        const std::size_t step = m_bytesPerPixel;
+        for (int x = 0; x < m_outWidth; ++x) {
+            std::uint64_t blue = 0, green = 0, red = 0;
+            for (int i = 0; i < m_k; ++i, sums += step) {
+                blue += sums[0];
+                green += sums[1];
+                red += sums[2];
+            }
+            target[x] = 0xff000000u | m_average(red) << 16 | m_average(green) << 8 | m_average(blue);
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+    }
+
+private:
+    int m_k;
+    std::size_t m_bytesPerPixel;
+    int m_outWidth;
+    Average m_average;
+    std::vector<std::uint32_t> m_sums;  // k rows of k * outWidth pixels, summed byte by byte
 };
 
 // The bitmaps that photographs and screenshots are saved as, uncompressed 24 or 32 bits a pixel,
@@ -92,45 +162,33 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
     if (cover.isValid() && !cover.isEmpty()) {
         k = std::max(1, std::min(width / cover.width(), height / cover.height()));
     }
-    QImage image(width / k, height / k, QImage::Format_RGB32);
+    const int outWidth = width / k;
+    const int outHeight = height / k;
+    QImage image(outWidth, outHeight, QImage::Format_RGB32);
     if (image.isNull()) return {Decoded::Broken, {}};
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(image.width()) * 3);
+    std::optional<BoxFilter> box;
+    if (k > 1) box.emplace(k, bytesPerPixel, outWidth);
 
     // A band of rows at a time keeps the read buffer small beside the image.
+    const int fileRows = outHeight * k;
     const int bandRows = std::max(1, static_cast<int>((256u * 1024u) / stride));
     std::vector<unsigned char> band(stride * static_cast<unsigned>(bandRows));
-    for (int first = 0; first < image.height() * k; first += bandRows) {
-        const int rows = std::min(bandRows, image.height() * k - first);
+    for (int first = 0; first < fileRows; first += bandRows) {
+        const int rows = std::min(bandRows, fileRows - first);
         if (!ReadFully(fd, band.data(), stride * static_cast<unsigned>(rows)))
             return {Decoded::Broken, {}};
         for (int r = 0; r < rows; ++r) {
             const int fileRow = first + r;
             const unsigned char* source = band.data() + stride * static_cast<unsigned>(r);
             const int outRow = fileRow / k;
-            const int y = bottomUp ? image.height() - 1 - outRow : outRow;
-            auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-            if (k == 1) {
-                for (int x = 0; x < image.width(); ++x, source += bytesPerPixel) {
-                    target[x] = qRgb(source[2], source[1], source[0]);
-                }
+            auto* target = reinterpret_cast<QRgb*>(
+                image.scanLine(bottomUp ? outHeight - 1 - outRow : outRow));
+            if (!box) {
+                ConvertRow(source, bytesPerPixel, outWidth, target);
                 continue;
             }
-            for (int x = 0; x < image.width() * k; ++x, source += bytesPerPixel) {
-                std::uint32_t* sum = &sums[static_cast<std::size_t>(x / k) * 3];
-                sum[0] += source[2];
-                sum[1] += source[1];
-                sum[2] += source[0];
-            }
-            if (fileRow % k == k - 1) {
-                const std::uint32_t count = static_cast<std::uint32_t>(k * k);
-                for (int x = 0; x < image.width(); ++x) {
-                    const std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 3];
-                    target[x] =
-                        qRgb(static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count),
-                             static_cast<int>(sum[2] / count));
-                }
-                std::fill(sums.begin(), sums.end(), 0);
-            }
+            box->Add(source);
+            if (fileRow % k == k - 1) box->Take(target);
         }
     }
     return {Decoded::Done, std::move(image)};

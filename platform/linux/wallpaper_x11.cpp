@@ -267,13 +267,15 @@ bool X11Wallpaper::Set(const std::string& path) {
 
     std::optional<QImage> picture;
     if (!path.empty()) {
-        // The largest screen is all the picture must cover: a bitmap far larger than that is
-        // shrunk while it is read, which saves both the time and the memory of the full size.
+        // Each monitor is covered on its own, so the widest and the tallest monitor are all the
+        // picture must cover: a bitmap far larger than that is shrunk while it is read, which
+        // saves both the time and the memory of the full size.
         QSize largest;
         for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.get())); it.rem != 0;
              xcb_screen_next(&it)) {
-            largest =
-                largest.expandedTo(QSize(it.data->width_in_pixels, it.data->height_in_pixels));
+            for (const QRect& monitor : MonitorsOf(display.get(), it.data)) {
+                largest = largest.expandedTo(monitor.size());
+            }
         }
         picture = LoadBitmapImage(path, largest);
         if (!picture) return false;
