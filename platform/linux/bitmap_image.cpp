@@ -60,8 +60,8 @@ public:
         : m_count(count), m_reciprocal((std::uint64_t{1} << 32) / count + 1) {}
     std::uint32_t operator()(std::uint64_t sum) const {
         const std::uint64_t rounded = sum + m_count / 2;
-        return static_cast<std::uint32_t>(
-            m_count <= 4096 ? (rounded * m_reciprocal) >> 32 : rounded / m_count);
+        return static_cast<std::uint32_t>(m_count <= 4096 ? (rounded * m_reciprocal) >> 32
+                                                          : rounded / m_count);
     }
 
 private:
@@ -100,6 +100,10 @@ public:
     void Take(QRgb* target) {
         const std::uint32_t* sums = m_sums.data();
         const std::size_t step = m_bytesPerPixel;
+        if (m_k == 2) {
+            TakeHalves(target);
+            return;
+        }
         for (int x = 0; x < m_outWidth; ++x) {
             std::uint64_t blue = 0, green = 0, red = 0;
             for (int i = 0; i < m_k; ++i, sums += step) {
@@ -107,12 +111,27 @@ public:
                 green += sums[1];
                 red += sums[2];
             }
-            target[x] = 0xff000000u | m_average(red) << 16 | m_average(green) << 8 | m_average(blue);
+            target[x] =
+                0xff000000u | m_average(red) << 16 | m_average(green) << 8 | m_average(blue);
         }
         std::fill(m_sums.begin(), m_sums.end(), 0);
     }
 
 private:
+    // Halving, the common case of a picture made for a screen twice as large, in a loop of its
+    // own: a shift in place of the reciprocal, and nothing held on the stack.
+    void TakeHalves(QRgb* target) {
+        const std::uint32_t* sums = m_sums.data();
+        const std::size_t step = m_bytesPerPixel;
+        for (int x = 0; x < m_outWidth; ++x, sums += 2 * step) {
+            const std::uint32_t blue = (sums[0] + sums[step] + 2) >> 2;
+            const std::uint32_t green = (sums[1] + sums[step + 1] + 2) >> 2;
+            const std::uint32_t red = (sums[2] + sums[step + 2] + 2) >> 2;
+            target[x] = 0xff000000u | red << 16 | green << 8 | blue;
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+    }
+
     int m_k;
     std::size_t m_bytesPerPixel;
     int m_outWidth;
@@ -125,7 +144,7 @@ private:
 // reader, which goes through every pixel byte by byte. NotPlain for any other kind of bitmap,
 // which the general reader takes; Broken for a file that is no bitmap at all, or a plain one
 // whose rows are not all there.
-Decoded ReadPlainBitmap(int fd, QSize cover) {
+Decoded ReadPlainBitmap(int fd, QSize cover, const PictureMemory& memory) {
     unsigned char header[54];
     const std::size_t headerBytes = ReadUpTo(fd, header, sizeof header);
     if (headerBytes < 2 || header[0] != 'B' || header[1] != 'M') return {Decoded::Broken, {}};
@@ -164,7 +183,11 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
     }
     const int outWidth = width / k;
     const int outHeight = height / k;
-    QImage image(outWidth, outHeight, QImage::Format_RGB32);
+    QImage image;
+    if (memory) image = memory(QSize(outWidth, outHeight));
+    if (image.size() != QSize(outWidth, outHeight) || image.format() != QImage::Format_RGB32) {
+        image = QImage(outWidth, outHeight, QImage::Format_RGB32);
+    }
     if (image.isNull()) return {Decoded::Broken, {}};
     std::optional<BoxFilter> box;
     if (k > 1) box.emplace(k, bytesPerPixel, outWidth);
@@ -181,8 +204,8 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
             const int fileRow = first + r;
             const unsigned char* source = band.data() + stride * static_cast<unsigned>(r);
             const int outRow = fileRow / k;
-            auto* target = reinterpret_cast<QRgb*>(
-                image.scanLine(bottomUp ? outHeight - 1 - outRow : outRow));
+            auto* target =
+                reinterpret_cast<QRgb*>(image.scanLine(bottomUp ? outHeight - 1 - outRow : outRow));
             if (!box) {
                 ConvertRow(source, bytesPerPixel, outWidth, target);
                 continue;
@@ -217,10 +240,11 @@ bool WithinPixelLimit(int fd) {
 
 }  // namespace
 
-std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover) {
+std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover,
+                                      const PictureMemory& memory) {
     const RegularFile file(path);
     if (!file.open() || !WithinPixelLimit(file.fd())) return std::nullopt;
-    Decoded plain = ReadPlainBitmap(file.fd(), cover);
+    Decoded plain = ReadPlainBitmap(file.fd(), cover, memory);
     if (plain.state == Decoded::Broken) return std::nullopt;
     if (plain.state == Decoded::Done) return std::move(plain.image);
     ::lseek(file.fd(), 0, SEEK_SET);
@@ -237,14 +261,12 @@ std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover) {
     return image;
 }
 
-QImage ScaleToCover(const QImage& image, int width, int height) {
-    if (image.isNull() || width <= 0 || height <= 0) return {};
-    if (image.width() == width && image.height() == height) return image;
+QRect CoverPart(QSize picture, int width, int height) {
     // The part that shows has the screen's proportions and is as large as the picture allows,
     // around its centre. Scaling the whole picture first would make a 32768 x 1 picture 1080
     // rows high and 35 million pixels wide before the cut.
-    const std::int64_t pictureWidth = image.width();
-    const std::int64_t pictureHeight = image.height();
+    const std::int64_t pictureWidth = picture.width();
+    const std::int64_t pictureHeight = picture.height();
     std::int64_t partWidth = pictureWidth;
     std::int64_t partHeight = pictureHeight;
     if (pictureWidth * height > pictureHeight * width) {
@@ -254,9 +276,15 @@ QImage ScaleToCover(const QImage& image, int width, int height) {
         partHeight =
             std::clamp<std::int64_t>((pictureWidth * height + width / 2) / width, 1, pictureHeight);
     }
-    const QRect part(static_cast<int>((pictureWidth - partWidth) / 2),
-                     static_cast<int>((pictureHeight - partHeight) / 2),
-                     static_cast<int>(partWidth), static_cast<int>(partHeight));
+    return QRect(static_cast<int>((pictureWidth - partWidth) / 2),
+                 static_cast<int>((pictureHeight - partHeight) / 2), static_cast<int>(partWidth),
+                 static_cast<int>(partHeight));
+}
+
+QImage ScaleToCover(const QImage& image, int width, int height) {
+    if (image.isNull() || width <= 0 || height <= 0) return {};
+    if (image.width() == width && image.height() == height) return image;
+    const QRect part = CoverPart(image.size(), width, height);
     const QImage shown = part.size() == image.size() ? image : image.copy(part);
     if (shown.isNull()) return {};
     return shown.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,12 +20,20 @@ constexpr std::int64_t kMaxBitmapPixels = std::int64_t{15360} * 8640;
 // than kMaxBitmapPixels pixels. With `cover` given, a picture at least twice as large in both
 // directions may come back shrunk by a whole factor (each pixel the average of a square of pixels),
 // never below that size: it still covers `cover` and costs a fraction of the memory.
-std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover = {});
+// With `memory` given, a plain bitmap (uncompressed, 24 or 32 bits a pixel) is decoded into the
+// image it gives for the picture's size, when that is a writable 32-bit RGB image of that size:
+// the picture lands where it is wanted without a copy.
+using PictureMemory = std::function<QImage(QSize)>;
+std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover = {},
+                                      const PictureMemory& memory = {});
 
 // The image scaled, keeping its proportions, until it covers the whole width x height, and cut
 // to that size around its centre: the picture fills the screen and nothing is stretched. Only
 // the part that shows is scaled, so the work and the memory are those of the result, whatever
 // the picture's shape. A null image when the result could not be made.
 QImage ScaleToCover(const QImage& image, int width, int height);
+// The part of a picture that ScaleToCover shows: the largest of the screen's proportions, around
+// the picture's centre. Width and height are above 0.
+QRect CoverPart(QSize picture, int width, int height);
 
 }  // namespace zorim::platform
