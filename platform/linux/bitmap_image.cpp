@@ -144,7 +144,7 @@ private:
 // reader, which goes through every pixel byte by byte. NotPlain for any other kind of bitmap,
 // which the general reader takes; Broken for a file that is no bitmap at all, or a plain one
 // whose rows are not all there.
-Decoded ReadPlainBitmap(int fd, QSize cover, const PictureMemory& memory) {
+Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     unsigned char header[54];
     const std::size_t headerBytes = ReadUpTo(fd, header, sizeof header);
     if (headerBytes < 2 || header[0] != 'B' || header[1] != 'M') return {Decoded::Broken, {}};
@@ -183,12 +183,12 @@ Decoded ReadPlainBitmap(int fd, QSize cover, const PictureMemory& memory) {
     }
     const int outWidth = width / k;
     const int outHeight = height / k;
+    const bool streamed = rows != nullptr && rows->Begin(QSize(outWidth, outHeight));
     QImage image;
-    if (memory) image = memory(QSize(outWidth, outHeight));
-    if (image.size() != QSize(outWidth, outHeight) || image.format() != QImage::Format_RGB32) {
+    if (!streamed) {
         image = QImage(outWidth, outHeight, QImage::Format_RGB32);
+        if (image.isNull()) return {Decoded::Broken, {}};
     }
-    if (image.isNull()) return {Decoded::Broken, {}};
     std::optional<BoxFilter> box;
     if (k > 1) box.emplace(k, bytesPerPixel, outWidth);
 
@@ -197,23 +197,28 @@ Decoded ReadPlainBitmap(int fd, QSize cover, const PictureMemory& memory) {
     const int bandRows = std::max(1, static_cast<int>((256u * 1024u) / stride));
     std::vector<unsigned char> band(stride * static_cast<unsigned>(bandRows));
     for (int first = 0; first < fileRows; first += bandRows) {
-        const int rows = std::min(bandRows, fileRows - first);
-        if (!ReadFully(fd, band.data(), stride * static_cast<unsigned>(rows)))
+        const int count = std::min(bandRows, fileRows - first);
+        if (!ReadFully(fd, band.data(), stride * static_cast<unsigned>(count)))
             return {Decoded::Broken, {}};
-        for (int r = 0; r < rows; ++r) {
+        for (int r = 0; r < count; ++r) {
             const int fileRow = first + r;
             const unsigned char* source = band.data() + stride * static_cast<unsigned>(r);
-            const int outRow = fileRow / k;
-            auto* target =
-                reinterpret_cast<QRgb*>(image.scanLine(bottomUp ? outHeight - 1 - outRow : outRow));
-            if (!box) {
-                ConvertRow(source, bytesPerPixel, outWidth, target);
-                continue;
+            if (box) {
+                box->Add(source);
+                if (fileRow % k != k - 1) continue;
             }
-            box->Add(source);
-            if (fileRow % k == k - 1) box->Take(target);
+            const int y = bottomUp ? outHeight - 1 - fileRow / k : fileRow / k;
+            QRgb* target =
+                streamed ? rows->Row(y) : reinterpret_cast<QRgb*>(image.scanLine(y));
+            if (target == nullptr) return {Decoded::Broken, {}};
+            if (box) {
+                box->Take(target);
+            } else {
+                ConvertRow(source, bytesPerPixel, outWidth, target);
+            }
         }
     }
+    if (streamed && !rows->End()) return {Decoded::Broken, {}};
     return {Decoded::Done, std::move(image)};
 }
 
@@ -241,10 +246,10 @@ bool WithinPixelLimit(int fd) {
 }  // namespace
 
 std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover,
-                                      const PictureMemory& memory) {
+                                      PictureRows* rows) {
     const RegularFile file(path);
     if (!file.open() || !WithinPixelLimit(file.fd())) return std::nullopt;
-    Decoded plain = ReadPlainBitmap(file.fd(), cover, memory);
+    Decoded plain = ReadPlainBitmap(file.fd(), cover, rows);
     if (plain.state == Decoded::Broken) return std::nullopt;
     if (plain.state == Decoded::Done) return std::move(plain.image);
     ::lseek(file.fd(), 0, SEEK_SET);

@@ -186,65 +186,135 @@ void SendImage(xcb_connection_t* c, const xcb_screen_t* screen, const PixelLayou
     }
 }
 
+// A new pixmap of the screen's size and a graphics context to draw on it: the cookies tell whether
+// they were made. None when they were not asked for.
+struct RootPixmap {
+    xcb_pixmap_t pixmap = XCB_NONE;
+    xcb_gcontext_t gc = XCB_NONE;
+};
+
+RootPixmap MakeRootPixmap(xcb_connection_t* c, const xcb_screen_t* screen,
+                          std::vector<xcb_void_cookie_t>& cookies) {
+    RootPixmap made{xcb_generate_id(c), xcb_generate_id(c)};
+    cookies.push_back(xcb_create_pixmap_checked(c, screen->root_depth, made.pixmap, screen->root,
+                                                screen->width_in_pixels, screen->height_in_pixels));
+    cookies.push_back(xcb_create_gc_checked(c, made.gc, made.pixmap, 0, nullptr));
+    return made;
+}
+
+// The pixmap once every request went through; else it is freed, and none.
+xcb_pixmap_t Finish(xcb_connection_t* c, const RootPixmap& made,
+                    const std::vector<xcb_void_cookie_t>& cookies) {
+    xcb_free_gc(c, made.gc);
+    bool ok = true;
+    for (const xcb_void_cookie_t cookie : cookies) ok = Check(c, cookie) && ok;
+    if (!ok) {
+        xcb_free_pixmap(c, made.pixmap);
+        return XCB_NONE;
+    }
+    return made.pixmap;
+}
+
 // Draws the picture, scaled to cover each monitor, into a new root-sized pixmap. None on failure.
-// `pictureMemory`, where given, is memory shared with the server that may hold the picture.
-// Images drawn in shared memory reach the pixmap without being sent.
-xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen, const QImage& picture,
-                            const SharedImage* pictureMemory) {
+// A screen of several monitors is composed in memory shared with the server where it can be,
+// which reaches the pixmap without being sent.
+xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
+                            const QImage& picture) {
     const std::optional<PixelLayout> layout = LayoutFor(c, screen);
     if (!layout) return XCB_NONE;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
     const std::vector<QRect> monitors = MonitorsOf(c, screen);
-    std::unique_ptr<SharedImage> screenMemory;
+    std::unique_ptr<SharedImage> shared;
     QImage image;
     if (FillsTheScreen(monitors, screen)) {
         image = ScaleToCover(picture, width, height);
     } else {
-        if (TakesPictureRows(*layout)) screenMemory = SharedImage::Make(c, width, height);
-        image = Compose(
-            picture,
-            screenMemory ? screenMemory->image() : QImage(width, height, QImage::Format_RGB32),
-            monitors);
+        if (TakesPictureRows(*layout)) shared = SharedImage::Make(c, width, height);
+        image =
+            Compose(picture, shared ? shared->image() : QImage(width, height, QImage::Format_RGB32),
+                    monitors);
     }
     // A picture that could not be scaled (no memory for it) fails the set; it must never turn
     // into a black screen reported as set.
     if (image.isNull()) return XCB_NONE;
     if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) return XCB_NONE;
-    const SharedImage* shared = nullptr;
-    const std::array<const SharedImage*, 2> memories{pictureMemory, screenMemory.get()};
-    for (const SharedImage* memory : memories) {
-        if (memory != nullptr && memory->Holds(image) && TakesPictureRows(*layout)) shared = memory;
-    }
 
-    if (shared != nullptr) {
-        if (const xcb_pixmap_t pixmap = shared->MakePixmap(screen->root, screen->root_depth)) {
-            return pixmap;
-        }
-    }
-
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
     std::vector<xcb_void_cookie_t> cookies;
-    cookies.push_back(xcb_create_pixmap_checked(c, screen->root_depth, pixmap, screen->root,
-                                                static_cast<std::uint16_t>(width),
-                                                static_cast<std::uint16_t>(height)));
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    cookies.push_back(xcb_create_gc_checked(c, gc, pixmap, 0, nullptr));
-    if (shared != nullptr) {
-        cookies.push_back(shared->Put(pixmap, gc, screen->root_depth));
+    const RootPixmap made = MakeRootPixmap(c, screen, cookies);
+    if (shared && shared->Holds(image)) {
+        cookies.push_back(shared->Put(made.pixmap, made.gc, screen->root_depth, 0, height, 0));
     } else {
-        SendImage(c, screen, *layout, image, pixmap, gc, cookies);
+        SendImage(c, screen, *layout, image, made.pixmap, made.gc, cookies);
     }
-    xcb_free_gc(c, gc);
-    bool ok = true;
-    for (const xcb_void_cookie_t cookie : cookies) ok = Check(c, cookie) && ok;
-    if (!ok) {
-        xcb_free_pixmap(c, pixmap);
-        return XCB_NONE;
-    }
-    return pixmap;
+    return Finish(c, made, cookies);
 }
+
+// Takes the rows of a picture of exactly the screen's size as they are decoded, and passes them
+// to a new pixmap in bands through memory shared with the server: the server copies one band
+// while the next is decoded, and the picture is never held whole on this side.
+class BandUpload final : public PictureRows {
+public:
+    BandUpload(xcb_connection_t* c, const xcb_screen_t* screen) : m_c(c), m_screen(screen) {}
+
+    bool Begin(QSize size) override {
+        if (size != QSize(m_screen->width_in_pixels, m_screen->height_in_pixels)) return false;
+        m_bandRows = std::clamp(kBandBytes / (4 * size.width()), 1, size.height());
+        m_memory = SharedImage::Make(m_c, size.width(), 2 * m_bandRows);
+        if (!m_memory) return false;
+        m_made = MakeRootPixmap(m_c, m_screen, m_cookies);
+        return true;
+    }
+
+    QRgb* Row(int y) override {
+        if (m_rows == 0 || y < m_top || y >= m_top + m_rows) {
+            // Rows come from the top down or from the bottom up: the band reaches on that way.
+            const bool upwards = m_rows == 0 ? y > 0 : y < m_top;
+            if (!Flush()) return nullptr;
+            const int height = m_screen->height_in_pixels;
+            m_top = upwards ? std::max(0, y - m_bandRows + 1) : y;
+            m_rows = std::min(m_bandRows, upwards ? y + 1 - m_top : height - y);
+        }
+        return m_memory->Row(m_half * m_bandRows + (y - m_top));
+    }
+
+    bool End() override {
+        if (!Flush()) return false;
+        m_pixmap = Finish(m_c, m_made, m_cookies);
+        return m_pixmap != XCB_NONE;
+    }
+
+    // The pixmap the picture went to, once End() succeeded.
+    xcb_pixmap_t pixmap() const { return m_pixmap; }
+
+private:
+    static constexpr int kBandBytes = 512 * 1024;
+
+    // Sends the band that was filled, and waits until the server has read the other one, which
+    // is filled next.
+    bool Flush() {
+        if (m_rows == 0) return true;
+        m_sent[m_half] = m_memory->Put(m_made.pixmap, m_made.gc, m_screen->root_depth,
+                                       m_half * m_bandRows, m_rows, m_top);
+        m_half ^= 1;
+        if (m_sent[m_half] && !Check(m_c, *m_sent[m_half])) return false;
+        m_sent[m_half].reset();
+        return true;
+    }
+
+    xcb_connection_t* m_c;
+    const xcb_screen_t* m_screen;
+    std::unique_ptr<SharedImage> m_memory;  // two bands
+    RootPixmap m_made;
+    std::vector<xcb_void_cookie_t> m_cookies;
+    std::optional<xcb_void_cookie_t> m_sent[2];
+    int m_bandRows = 0;
+    int m_half = 0;
+    int m_top = 0;
+    int m_rows = 0;  // in the band being filled
+    xcb_pixmap_t m_pixmap = XCB_NONE;
+};
 
 // Makes the pixmap (or, for none, the plain black of the screen) the root window's background,
 // publishes it, and frees the background that an earlier setter left behind.
@@ -323,34 +393,32 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
         }
     }
     // Where one monitor fills the only screen, a picture read at the screen's size is the
-    // background as it stands: it is decoded straight into memory shared with the server.
+    // background as it stands: its rows go to the server as they are decoded.
     const xcb_screen_t* first = xcb_setup_roots_iterator(setup).data;
-    const bool oneScreen = xcb_setup_roots_length(setup) == 1;
-    std::unique_ptr<SharedImage> pictureMemory;
-    const auto memory = [&](QSize size) {
-        const std::optional<PixelLayout> layout = LayoutFor(c, first);
-        if (!oneScreen || size != QSize(first->width_in_pixels, first->height_in_pixels) ||
-            !layout || !TakesPictureRows(*layout) || !FillsTheScreen(MonitorsOf(c, first), first)) {
-            return QImage();
-        }
-        pictureMemory = SharedImage::Make(c, size.width(), size.height());
-        return pictureMemory ? pictureMemory->image() : QImage();
-    };
-    std::optional<QImage> picture = LoadBitmapImage(path, largest, memory);
-    if (!picture) return std::nullopt;
-    if (picture->format() != QImage::Format_RGB32) {
-        *picture = picture->convertToFormat(QImage::Format_RGB32);
+    const std::optional<PixelLayout> layout = LayoutFor(c, first);
+    std::optional<BandUpload> upload;
+    if (xcb_setup_roots_length(setup) == 1 && layout && TakesPictureRows(*layout) &&
+        FillsTheScreen(MonitorsOf(c, first), first)) {
+        upload.emplace(c, first);
     }
+    std::optional<QImage> picture = LoadBitmapImage(path, largest, upload ? &*upload : nullptr);
+    if (!picture) return std::nullopt;
 
     std::vector<xcb_pixmap_t> pixmaps;
-    for (auto it = xcb_setup_roots_iterator(setup); it.rem != 0; xcb_screen_next(&it)) {
-        const xcb_pixmap_t pixmap = MakeBackground(c, it.data, *picture, pictureMemory.get());
-        if (pixmap == XCB_NONE) return std::nullopt;  // closing frees what was made
-        pixmaps.push_back(pixmap);
+    if (picture->isNull()) {
+        pixmaps.push_back(upload->pixmap());
+    } else {
+        if (picture->format() != QImage::Format_RGB32) {
+            *picture = picture->convertToFormat(QImage::Format_RGB32);
+        }
+        for (auto it = xcb_setup_roots_iterator(setup); it.rem != 0; xcb_screen_next(&it)) {
+            const xcb_pixmap_t pixmap = MakeBackground(c, it.data, *picture);
+            if (pixmap == XCB_NONE) return std::nullopt;  // closing frees what was made
+            pixmaps.push_back(pixmap);
+        }
     }
     // Shared memory still attached would be kept with the pixmaps.
-    picture.reset();
-    pictureMemory.reset();
+    upload.reset();
     if (!Check(c, xcb_set_close_down_mode_checked(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT))) {
         return std::nullopt;
     }

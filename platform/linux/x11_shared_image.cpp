@@ -16,15 +16,6 @@ bool HasSharedMemory(xcb_connection_t* c) {
     return extension != nullptr && extension->present != 0;
 }
 
-// Whether the server makes pixmaps of shared memory in the layout of images (Z pixmaps); some
-// drivers keep pixmaps in video memory and cannot.
-bool MakesSharedPixmaps(xcb_connection_t* c) {
-    const XcbReplyOwner<xcb_shm_query_version_reply_t> version(
-        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
-    return version && version->shared_pixmaps != 0 &&
-           version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
-}
-
 }  // namespace
 
 std::unique_ptr<SharedImage> SharedImage::Make(xcb_connection_t* c, int width, int height) {
@@ -35,11 +26,10 @@ std::unique_ptr<SharedImage> SharedImage::Make(xcb_connection_t* c, int width, i
     if (id < 0) return nullptr;
     void* memory = ::shmat(id, nullptr, 0);
     const std::uint32_t segment = xcb_generate_id(c);
-    const bool attached =
-        memory != reinterpret_cast<void*>(-1) &&
-        !XcbReplyOwner<xcb_generic_error_t>(xcb_request_check(
-            c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id),
-                                      /*read_only=*/0)));  // a pixmap of it is drawn on
+    const bool attached = memory != reinterpret_cast<void*>(-1) &&
+                          !XcbReplyOwner<xcb_generic_error_t>(xcb_request_check(
+                              c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id),
+                                                        /*read_only=*/1)));
     // Once both sides are attached, the segment goes when the last of them lets go, even if this
     // process dies before it does: nothing is left behind in the system.
     ::shmctl(id, IPC_RMID, nullptr);
@@ -50,8 +40,8 @@ std::unique_ptr<SharedImage> SharedImage::Make(xcb_connection_t* c, int width, i
     // All of it is written next: one call maps every page, where touching them one by one
     // takes a fault for each.
     ::madvise(memory, size, MADV_POPULATE_WRITE);
-    return std::unique_ptr<SharedImage>(new SharedImage(
-        c, width, height, static_cast<unsigned char*>(memory), segment, MakesSharedPixmaps(c)));
+    return std::unique_ptr<SharedImage>(
+        new SharedImage(c, width, height, static_cast<unsigned char*>(memory), segment));
 }
 
 SharedImage::~SharedImage() {
@@ -66,23 +56,14 @@ QImage SharedImage::image() const {
     return QImage(m_memory, m_width, m_height, m_width * 4, QImage::Format_RGB32);
 }
 
-xcb_pixmap_t SharedImage::MakePixmap(xcb_window_t root, std::uint8_t depth) const {
-    if (!m_pixmaps) return XCB_NONE;
-    const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
-    const XcbReplyOwner<xcb_generic_error_t> error(xcb_request_check(
-        m_connection, xcb_shm_create_pixmap_checked(
-                          m_connection, pixmap, root, static_cast<std::uint16_t>(m_width),
-                          static_cast<std::uint16_t>(m_height), depth, m_segment, 0)));
-    return error ? xcb_pixmap_t{XCB_NONE} : pixmap;
-}
-
-xcb_void_cookie_t SharedImage::Put(xcb_drawable_t drawable, xcb_gcontext_t gc,
-                                   std::uint8_t depth) const {
+xcb_void_cookie_t SharedImage::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
+                                   int first, int rows, int y) const {
     const auto width = static_cast<std::uint16_t>(m_width);
-    const auto height = static_cast<std::uint16_t>(m_height);
-    return xcb_shm_put_image_checked(m_connection, drawable, gc, width, height, 0, 0, width, height,
-                                     0, 0, depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                     /*send_event=*/0, m_segment, 0);
+    return xcb_shm_put_image_checked(
+        m_connection, drawable, gc, width, static_cast<std::uint16_t>(m_height), 0,
+        static_cast<std::uint16_t>(first), width, static_cast<std::uint16_t>(rows), 0,
+        static_cast<std::int16_t>(y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, /*send_event=*/0, m_segment,
+        0);
 }
 
 }  // namespace zorim::platform

@@ -25,30 +25,27 @@ public:
     QImage image() const;
     // True when `image` is drawn in this memory.
     bool Holds(const QImage& image) const { return image.constBits() == m_memory; }
-    // A pixmap of the root's depth (32 bits a pixel) whose pixels are this memory, where the
-    // server can make one; none otherwise. Nothing is copied, and the server keeps the memory
-    // for as long as the pixmap lives, past this object and this process.
-    xcb_pixmap_t MakePixmap(xcb_window_t root, std::uint8_t depth) const;
-    // Copies the whole image into the drawable, of the given depth and 32 bits a pixel. The
-    // cookie tells when the server has read it.
-    xcb_void_cookie_t Put(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth) const;
+    QRgb* Row(int y) const {
+        return reinterpret_cast<QRgb*>(m_memory + std::size_t{4} *
+                                                      static_cast<std::size_t>(m_width) *
+                                                      static_cast<std::size_t>(y));
+    }
+    // Copies `rows` rows from row `first` into the drawable at row `y`, for a drawable of the given
+    // depth and 32 bits a pixel. The cookie tells when the server has read them: until then they
+    // must not change.
+    xcb_void_cookie_t Put(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int first,
+                          int rows, int y) const;
 
 private:
     SharedImage(xcb_connection_t* c, int width, int height, unsigned char* memory,
-                std::uint32_t segment, bool pixmaps)
-        : m_connection(c),
-          m_width(width),
-          m_height(height),
-          m_memory(memory),
-          m_segment(segment),
-          m_pixmaps(pixmaps) {}
+                std::uint32_t segment)
+        : m_connection(c), m_width(width), m_height(height), m_memory(memory), m_segment(segment) {}
 
     xcb_connection_t* m_connection;
     int m_width;
     int m_height;
     unsigned char* m_memory;
     std::uint32_t m_segment;  // the server's name for it
-    bool m_pixmaps;           // whether the server makes pixmaps of shared memory
 };
 
 }  // namespace zorim::platform
