@@ -77,6 +77,19 @@ void ConvertRow(const unsigned char* source, std::size_t bytesPerPixel, int widt
     }
 }
 
+// Halving, the common case of a picture made for a screen twice as large, straight from the two
+// rows of the file: no sums kept, and a shift in place of the reciprocal.
+void HalveRows(const unsigned char* top, const unsigned char* bottom, std::size_t bytesPerPixel,
+               int outWidth, QRgb* target) {
+    const std::size_t b = bytesPerPixel;
+    for (int x = 0; x < outWidth; ++x, top += 2 * b, bottom += 2 * b) {
+        const std::uint32_t blue = (top[0] + top[b] + bottom[0] + bottom[b] + 2u) >> 2;
+        const std::uint32_t green = (top[1] + top[b + 1] + bottom[1] + bottom[b + 1] + 2u) >> 2;
+        const std::uint32_t red = (top[2] + top[b + 2] + bottom[2] + bottom[b + 2] + 2u) >> 2;
+        target[x] = 0xff000000u | red << 16 | green << 8 | blue;
+    }
+}
+
 // Shrinking by a whole factor k: the file's rows are summed byte by byte, k rows at a time (a
 // plain loop the compiler turns into vector additions), and each k x k square of the sums
 // becomes one pixel, its average.
@@ -100,10 +113,6 @@ public:
     void Take(QRgb* target) {
         const std::uint32_t* sums = m_sums.data();
         const std::size_t step = m_bytesPerPixel;
-        if (m_k == 2) {
-            TakeHalves(target);
-            return;
-        }
         for (int x = 0; x < m_outWidth; ++x) {
             std::uint64_t blue = 0, green = 0, red = 0;
             for (int i = 0; i < m_k; ++i, sums += step) {
@@ -118,20 +127,6 @@ public:
     }
 
 private:
-    // Halving, the common case of a picture made for a screen twice as large, in a loop of its
-    // own: a shift in place of the reciprocal, and nothing held on the stack.
-    void TakeHalves(QRgb* target) {
-        const std::uint32_t* sums = m_sums.data();
-        const std::size_t step = m_bytesPerPixel;
-        for (int x = 0; x < m_outWidth; ++x, sums += 2 * step) {
-            const std::uint32_t blue = (sums[0] + sums[step] + 2) >> 2;
-            const std::uint32_t green = (sums[1] + sums[step + 1] + 2) >> 2;
-            const std::uint32_t red = (sums[2] + sums[step + 2] + 2) >> 2;
-            target[x] = 0xff000000u | red << 16 | green << 8 | blue;
-        }
-        std::fill(m_sums.begin(), m_sums.end(), 0);
-    }
-
     int m_k;
     std::size_t m_bytesPerPixel;
     int m_outWidth;
@@ -190,11 +185,12 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
         if (image.isNull()) return {Decoded::Broken, {}};
     }
     std::optional<BoxFilter> box;
-    if (k > 1) box.emplace(k, bytesPerPixel, outWidth);
+    if (k > 2) box.emplace(k, bytesPerPixel, outWidth);
 
-    // A band of rows at a time keeps the read buffer small beside the image.
     const int fileRows = outHeight * k;
-    const int bandRows = std::max(1, static_cast<int>((256u * 1024u) / stride));
+    // A band of rows at a time keeps the read buffer small beside the image; halving takes its
+    // pairs of rows from one band.
+    const int bandRows = std::max(2, static_cast<int>((256u * 1024u) / stride) & ~1);
     std::vector<unsigned char> band(stride * static_cast<unsigned>(bandRows));
     for (int first = 0; first < fileRows; first += bandRows) {
         const int count = std::min(bandRows, fileRows - first);
@@ -203,16 +199,15 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
         for (int r = 0; r < count; ++r) {
             const int fileRow = first + r;
             const unsigned char* source = band.data() + stride * static_cast<unsigned>(r);
-            if (box) {
-                box->Add(source);
-                if (fileRow % k != k - 1) continue;
-            }
+            if (box) box->Add(source);
+            if (fileRow % k != k - 1) continue;
             const int y = bottomUp ? outHeight - 1 - fileRow / k : fileRow / k;
-            QRgb* target =
-                streamed ? rows->Row(y) : reinterpret_cast<QRgb*>(image.scanLine(y));
+            QRgb* target = streamed ? rows->Row(y) : reinterpret_cast<QRgb*>(image.scanLine(y));
             if (target == nullptr) return {Decoded::Broken, {}};
             if (box) {
                 box->Take(target);
+            } else if (k == 2) {
+                HalveRows(source - stride, source, bytesPerPixel, outWidth, target);
             } else {
                 ConvertRow(source, bytesPerPixel, outWidth, target);
             }
@@ -245,8 +240,7 @@ bool WithinPixelLimit(int fd) {
 
 }  // namespace
 
-std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover,
-                                      PictureRows* rows) {
+std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover, PictureRows* rows) {
     const RegularFile file(path);
     if (!file.open() || !WithinPixelLimit(file.fd())) return std::nullopt;
     Decoded plain = ReadPlainBitmap(file.fd(), cover, rows);
