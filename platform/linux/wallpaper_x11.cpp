@@ -405,7 +405,7 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
     if (!picture) return std::nullopt;
 
     std::vector<xcb_pixmap_t> pixmaps;
-    if (picture->isNull()) {
+    if (upload && picture->isNull()) {  // its rows went to the server as they came
         pixmaps.push_back(upload->pixmap());
     } else {
         if (picture->format() != QImage::Format_RGB32) {
