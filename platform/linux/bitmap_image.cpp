@@ -1,6 +1,7 @@
 #include "bitmap_image.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,31 @@ void ConvertRow(const unsigned char* source, std::size_t bytesPerPixel, int widt
         target[x] = 0xff000000u | std::uint32_t{source[2]} << 16 | std::uint32_t{source[1]} << 8 |
                     source[0];
     }
+}
+
+// A 32-bit image whose memory is mapped whole at once, as all of it is written next: touching a
+// picture's pages one by one costs a fault for each. The null image when there is no memory.
+QImage NewImage(int width, int height) {
+    const std::size_t bytes =
+        std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return {};
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
+    ::madvise(memory, bytes, MADV_POPULATE_WRITE);
+    struct Mapping {
+        void* memory;
+        std::size_t bytes;
+    };
+    auto* mapping = new Mapping{memory, bytes};
+    return QImage(
+        static_cast<uchar*>(memory), width, height, width * 4, QImage::Format_RGB32,
+        [](void* info) {
+            const auto* mapped = static_cast<Mapping*>(info);
+            ::munmap(mapped->memory, mapped->bytes);
+            delete mapped;
+        },
+        mapping);
 }
 
 // Halving, the common case of a picture made for a screen twice as large, straight from the two
@@ -181,7 +207,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     const bool streamed = rows != nullptr && rows->Begin(QSize(outWidth, outHeight));
     QImage image;
     if (!streamed) {
-        image = QImage(outWidth, outHeight, QImage::Format_RGB32);
+        image = NewImage(outWidth, outHeight);
         if (image.isNull()) return {Decoded::Broken, {}};
     }
     std::optional<BoxFilter> box;
