@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -139,7 +140,9 @@ bool FillsTheScreen(const std::vector<QRect>& monitors, const xcb_screen_t* scre
 // edges and distorted. The null image when there is no memory for it.
 QImage Compose(const QImage& picture, QImage screen, const std::vector<QRect>& monitors) {
     if (screen.isNull()) return {};
-    screen.fill(Qt::black);  // what no monitor shows
+    QRegion shown;
+    for (const QRect& monitor : monitors) shown += monitor;
+    if (shown != QRegion(screen.rect())) screen.fill(Qt::black);  // what no monitor shows
     QPainter painter(&screen);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     // The part that shows is scaled straight onto the monitor, with no copy in between, and
