@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Setting a 3840 x 2160 bitmap as the wallpaper of a bare X session: the program's X11 backend
-# against feh --bg-fill, on the same file and the same Xvfb, in the same run. Fails when the
-# program's median time is above feh's, or its peak memory above feh's. GNOME's set is measured by
-# gnome_wallpaper.sh.
+# against feh --bg-fill, on the same file and the same Xvfb, in the same run, on one 1920 x 1080
+# screen and on two 1280 x 800 monitors side by side. Fails when the program's median time is
+# above 0.3 times feh's on either, or its peak memory on the one screen above 0.35 times feh's.
+# GNOME's set is measured by gnome_wallpaper.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,47 +11,67 @@ build=${ZORIM_BENCH_BUILD:-$PWD/build/bench}
 setter=$build/bench/wallpaper_set
 screen=${ZORIM_BENCH_SCREEN:-1920x1080}
 runs=15
-for tool in Xvfb feh hyperfine convert /usr/bin/time python3; do
+for tool in Xvfb xrandr feh hyperfine convert /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh bench)" >&2; exit 1; }
 done
 [[ -x $setter ]] || { echo "missing $setter (cmake --build --preset bench)" >&2; exit 1; }
 
-# A private home and Xvfb: neither setter may touch the user's files or wallpaper.
+# A private home; an Xvfb of its own for each layout of monitors below.
 source bench/lib/session.sh
 begin_session
 trap end_session EXIT
-start_screen "$screen"
 unset XDG_CURRENT_DESKTOP
 
 bitmap=$work/wallpaper.bmp
 make_bitmap "$bitmap"
 
-"$setter" x11 "$bitmap" || { echo "the X11 set failed" >&2; exit 1; }
-
-hyperfine -N --warmup 2 --runs "$runs" --style none --export-json "$work/x11.json" \
-    -n zorim "$setter x11 $bitmap" -n feh "feh --no-fehbg --bg-fill $bitmap" >/dev/null
-
-# Peak resident memory in KiB: the median of several runs of each.
-peak() {
-    for _ in 1 2 3 4 5; do
-        /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
-        cat "$work/rss"
-    done | sort -n | sed -n 3p
+# Usage: measure NAME   (times both setters on the current display into $work/NAME.json, and
+# their peak memory into $work/NAME.kib)
+measure() {
+    "$setter" x11 "$bitmap" || { echo "the X11 set failed ($1)" >&2; exit 1; }
+    hyperfine -N --warmup 2 --runs "$runs" --style none --export-json "$work/$1.json" \
+        -n zorim "$setter x11 $bitmap" -n feh "feh --no-fehbg --bg-fill $bitmap" >/dev/null
+    echo "$(peak_kib "$setter" x11 "$bitmap") $(peak_kib feh --no-fehbg --bg-fill "$bitmap")" \
+        >"$work/$1.kib"
 }
-zorim_kib=$(peak "$setter" x11 "$bitmap")
-feh_kib=$(peak feh --no-fehbg --bg-fill "$bitmap")
 
-python3 - "$work/x11.json" "$zorim_kib" "$feh_kib" "$screen" <<'PY'
+# One screen of one monitor.
+start_screen "$screen"
+measure one
+end_screen
+
+# Two 1280 x 800 monitors side by side on one 2560 x 800 screen: each is filled on its own (feh
+# fills each Xinerama head, which the server takes from the same monitors).
+start_screen 2560x800
+xrandr --setmonitor left 1280/338x800/211+0+0 screen >/dev/null
+xrandr --setmonitor right 1280/338x800/211+1280+0 none >/dev/null
+measure two
+end_screen
+
+python3 - "$work" "$screen" <<'PY'
 import json, sys
-x11 = json.load(open(sys.argv[1]))["results"]
-zorim_kib, feh_kib, screen = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-median = {r["command"]: r["median"] * 1000 for r in x11}
-ratio = median["zorim"] / median["feh"]
-memory = zorim_kib / feh_kib
-print(f"3840x2160 bitmap on a {screen} Xvfb")
-print(f"X11 set: zorim {median['zorim']:.1f} ms, feh --bg-fill {median['feh']:.1f} ms, "
-      f"ratio {ratio:.2f} (at most 1.00) {'ok' if ratio <= 1.0 else 'TOO SLOW'}")
-print(f"peak memory: zorim {zorim_kib / 1024:.1f} MiB, feh {feh_kib / 1024:.1f} MiB, "
-      f"ratio {memory:.2f} (at most 1.00) {'ok' if memory <= 1.0 else 'TOO MUCH'}")
-sys.exit(0 if ratio <= 1.0 and memory <= 1.0 else 1)
+work, screen = sys.argv[1], sys.argv[2]
+ok = True
+
+def row(name, what, goal_time, goal_memory=None):
+    global ok
+    median = {r["command"]: r["median"] * 1000
+              for r in json.load(open(f"{work}/{name}.json"))["results"]}
+    ratio = median["zorim"] / median["feh"]
+    good = ratio <= goal_time
+    print(f"{what}: zorim {median['zorim']:.1f} ms, feh --bg-fill {median['feh']:.1f} ms, "
+          f"ratio {ratio:.2f} (at most {goal_time:.2f}) {'ok' if good else 'TOO SLOW'}")
+    ok = ok and good
+    if goal_memory is not None:
+        zorim_kib, feh_kib = map(int, open(f"{work}/{name}.kib").read().split())
+        memory = zorim_kib / feh_kib
+        good = memory <= goal_memory
+        print(f"  peak memory: zorim {zorim_kib / 1024:.1f} MiB, feh {feh_kib / 1024:.1f} MiB, "
+              f"ratio {memory:.2f} (at most {goal_memory:.2f}) {'ok' if good else 'TOO MUCH'}")
+        ok = ok and good
+
+print("3840x2160 bitmap, the X11 set")
+row("one", f"one {screen} screen", 0.30, 0.35)
+row("two", "two 1280x800 monitors side by side", 0.30)
+sys.exit(0 if ok else 1)
 PY

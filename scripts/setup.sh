@@ -7,7 +7,7 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libglib2.0-dev libxcb1-dev libxcb-randr0-dev
+    libglib2.0-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev
     libgdk-pixbuf-2.0-dev libdeflate-dev
     libwayland-dev  # asks a Wayland compositor which protocols it offers
     xvfb xauth fonts-dejavu-core

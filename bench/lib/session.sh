@@ -31,8 +31,14 @@ make_bitmap() {
     convert -seed 1 -size 3840x2160 plasma: -type TrueColor "BMP3:$1"
 }
 
-end_session() {
+# Usage: end_screen   (ends the Xvfb that start_screen started, if any)
+end_screen() {
     if [[ -n ${xvfb:-} ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+    xvfb=""
+}
+
+end_session() {
+    end_screen
     rm -rf "$work"
 }
 

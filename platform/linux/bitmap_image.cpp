@@ -1,6 +1,7 @@
 #include "bitmap_image.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include <QFile>
@@ -50,12 +52,120 @@ struct Decoded {
     QImage image;
 };
 
+// The rounded average of `count` values from their sum. A multiplication by a fixed-point
+// reciprocal, exact for the sums a box of up to 64 x 64 pixels makes, in place of a division for
+// every colour of every pixel; larger boxes shrink so far that their few divisions cost nothing.
+class Average {
+public:
+    explicit Average(std::uint64_t count)
+        : m_count(count), m_reciprocal((std::uint64_t{1} << 32) / count + 1) {}
+    std::uint32_t operator()(std::uint64_t sum) const {
+        const std::uint64_t rounded = sum + m_count / 2;
+        return static_cast<std::uint32_t>(m_count <= 4096 ? (rounded * m_reciprocal) >> 32
+                                                          : rounded / m_count);
+    }
+
+private:
+    std::uint64_t m_count;
+    std::uint64_t m_reciprocal;
+};
+
+// One file row as it is, blue, green, red (and a byte left unused) a pixel, into image pixels.
+void ConvertRow(const unsigned char* source, std::size_t bytesPerPixel, int width, QRgb* target) {
+    for (int x = 0; x < width; ++x, source += bytesPerPixel) {
+        target[x] = 0xff000000u | std::uint32_t{source[2]} << 16 | std::uint32_t{source[1]} << 8 |
+                    source[0];
+    }
+}
+
+// A 32-bit image whose memory is mapped whole at once, as all of it is written next: touching a
+// picture's pages one by one costs a fault for each. The null image when there is no memory.
+QImage NewImage(int width, int height) {
+    const std::size_t bytes =
+        std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return {};
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
+    ::madvise(memory, bytes, MADV_POPULATE_WRITE);
+    struct Mapping {
+        void* memory;
+        std::size_t bytes;
+    };
+    auto* mapping = new Mapping{memory, bytes};
+    return QImage(
+        static_cast<uchar*>(memory), width, height, width * 4, QImage::Format_RGB32,
+        [](void* info) {
+            const auto* mapped = static_cast<Mapping*>(info);
+            ::munmap(mapped->memory, mapped->bytes);
+            delete mapped;
+        },
+        mapping);
+}
+
+// Halving, the common case of a picture made for a screen twice as large, straight from the two
+// rows of the file: no sums kept, and a shift in place of the reciprocal.
+void HalveRows(const unsigned char* top, const unsigned char* bottom, std::size_t bytesPerPixel,
+               int outWidth, QRgb* target) {
+    const std::size_t b = bytesPerPixel;
+    for (int x = 0; x < outWidth; ++x, top += 2 * b, bottom += 2 * b) {
+        const std::uint32_t blue = (top[0] + top[b] + bottom[0] + bottom[b] + 2u) >> 2;
+        const std::uint32_t green = (top[1] + top[b + 1] + bottom[1] + bottom[b + 1] + 2u) >> 2;
+        const std::uint32_t red = (top[2] + top[b + 2] + bottom[2] + bottom[b + 2] + 2u) >> 2;
+        target[x] = 0xff000000u | red << 16 | green << 8 | blue;
+    }
+}
+
+// Shrinking by a whole factor k: the file's rows are summed byte by byte, k rows at a time (a
+// plain loop the compiler turns into vector additions), and each k x k square of the sums
+// becomes one pixel, its average.
+class BoxFilter {
+public:
+    BoxFilter(int k, std::size_t bytesPerPixel, int outWidth)
+        : m_k(k),
+          m_bytesPerPixel(bytesPerPixel),
+          m_outWidth(outWidth),
+          m_average(static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(k)),
+          m_sums(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(k) * bytesPerPixel) {
+    }
+
+    void Add(const unsigned char* source) {
+        std::uint32_t* sums = m_sums.data();
+        const std::size_t count = m_sums.size();
+        for (std::size_t i = 0; i < count; ++i) sums[i] += source[i];
+    }
+
+    // Writes the averages of the rows added since the last call, and starts again.
+    void Take(QRgb* target) {
+        const std::uint32_t* sums = m_sums.data();
+        const std::size_t step = m_bytesPerPixel;
+        for (int x = 0; x < m_outWidth; ++x) {
+            std::uint64_t blue = 0, green = 0, red = 0;
+            for (int i = 0; i < m_k; ++i, sums += step) {
+                blue += sums[0];
+                green += sums[1];
+                red += sums[2];
+            }
+            target[x] =
+                0xff000000u | m_average(red) << 16 | m_average(green) << 8 | m_average(blue);
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+    }
+
+private:
+    int m_k;
+    std::size_t m_bytesPerPixel;
+    int m_outWidth;
+    Average m_average;
+    std::vector<std::uint32_t> m_sums;  // k rows of k * outWidth pixels, summed byte by byte
+};
+
 // The bitmaps that photographs and screenshots are saved as, uncompressed 24 or 32 bits a pixel,
 // are decoded here row by row straight into the image: several times faster than the general
 // reader, which goes through every pixel byte by byte. NotPlain for any other kind of bitmap,
 // which the general reader takes; Broken for a file that is no bitmap at all, or a plain one
 // whose rows are not all there.
-Decoded ReadPlainBitmap(int fd, QSize cover) {
+Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     unsigned char header[54];
     const std::size_t headerBytes = ReadUpTo(fd, header, sizeof header);
     if (headerBytes < 2 || header[0] != 'B' || header[1] != 'M') return {Decoded::Broken, {}};
@@ -92,47 +202,44 @@ Decoded ReadPlainBitmap(int fd, QSize cover) {
     if (cover.isValid() && !cover.isEmpty()) {
         k = std::max(1, std::min(width / cover.width(), height / cover.height()));
     }
-    QImage image(width / k, height / k, QImage::Format_RGB32);
-    if (image.isNull()) return {Decoded::Broken, {}};
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(image.width()) * 3);
+    const int outWidth = width / k;
+    const int outHeight = height / k;
+    const bool streamed = rows != nullptr && rows->Begin(QSize(outWidth, outHeight));
+    QImage image;
+    if (!streamed) {
+        image = NewImage(outWidth, outHeight);
+        if (image.isNull()) return {Decoded::Broken, {}};
+    }
+    std::optional<BoxFilter> box;
+    if (k > 2) box.emplace(k, bytesPerPixel, outWidth);
 
-    // A band of rows at a time keeps the read buffer small beside the image.
-    const int bandRows = std::max(1, static_cast<int>((256u * 1024u) / stride));
+    const int fileRows = outHeight * k;
+    // A band of rows at a time keeps the read buffer small beside the image; halving takes its
+    // pairs of rows from one band.
+    const int bandRows = std::max(2, static_cast<int>((256u * 1024u) / stride) & ~1);
     std::vector<unsigned char> band(stride * static_cast<unsigned>(bandRows));
-    for (int first = 0; first < image.height() * k; first += bandRows) {
-        const int rows = std::min(bandRows, image.height() * k - first);
-        if (!ReadFully(fd, band.data(), stride * static_cast<unsigned>(rows)))
+    for (int first = 0; first < fileRows; first += bandRows) {
+        const int count = std::min(bandRows, fileRows - first);
+        if (!ReadFully(fd, band.data(), stride * static_cast<unsigned>(count)))
             return {Decoded::Broken, {}};
-        for (int r = 0; r < rows; ++r) {
+        for (int r = 0; r < count; ++r) {
             const int fileRow = first + r;
             const unsigned char* source = band.data() + stride * static_cast<unsigned>(r);
-            const int outRow = fileRow / k;
-            const int y = bottomUp ? image.height() - 1 - outRow : outRow;
-            auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-            if (k == 1) {
-                for (int x = 0; x < image.width(); ++x, source += bytesPerPixel) {
-                    target[x] = qRgb(source[2], source[1], source[0]);
-                }
-                continue;
-            }
-            for (int x = 0; x < image.width() * k; ++x, source += bytesPerPixel) {
-                std::uint32_t* sum = &sums[static_cast<std::size_t>(x / k) * 3];
-                sum[0] += source[2];
-                sum[1] += source[1];
-                sum[2] += source[0];
-            }
-            if (fileRow % k == k - 1) {
-                const std::uint32_t count = static_cast<std::uint32_t>(k * k);
-                for (int x = 0; x < image.width(); ++x) {
-                    const std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 3];
-                    target[x] =
-                        qRgb(static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count),
-                             static_cast<int>(sum[2] / count));
-                }
-                std::fill(sums.begin(), sums.end(), 0);
+            if (box) box->Add(source);
+            if (fileRow % k != k - 1) continue;
+            const int y = bottomUp ? outHeight - 1 - fileRow / k : fileRow / k;
+            QRgb* target = streamed ? rows->Row(y) : reinterpret_cast<QRgb*>(image.scanLine(y));
+            if (target == nullptr) return {Decoded::Broken, {}};
+            if (box) {
+                box->Take(target);
+            } else if (k == 2) {
+                HalveRows(source - stride, source, bytesPerPixel, outWidth, target);
+            } else {
+                ConvertRow(source, bytesPerPixel, outWidth, target);
             }
         }
     }
+    if (streamed && !rows->End()) return {Decoded::Broken, {}};
     return {Decoded::Done, std::move(image)};
 }
 
@@ -159,10 +266,10 @@ bool WithinPixelLimit(int fd) {
 
 }  // namespace
 
-std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover) {
+std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover, PictureRows* rows) {
     const RegularFile file(path);
     if (!file.open() || !WithinPixelLimit(file.fd())) return std::nullopt;
-    Decoded plain = ReadPlainBitmap(file.fd(), cover);
+    Decoded plain = ReadPlainBitmap(file.fd(), cover, rows);
     if (plain.state == Decoded::Broken) return std::nullopt;
     if (plain.state == Decoded::Done) return std::move(plain.image);
     ::lseek(file.fd(), 0, SEEK_SET);
@@ -179,14 +286,12 @@ std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover) {
     return image;
 }
 
-QImage ScaleToCover(const QImage& image, int width, int height) {
-    if (image.isNull() || width <= 0 || height <= 0) return {};
-    if (image.width() == width && image.height() == height) return image;
+QRect CoverPart(QSize picture, int width, int height) {
     // The part that shows has the screen's proportions and is as large as the picture allows,
     // around its centre. Scaling the whole picture first would make a 32768 x 1 picture 1080
     // rows high and 35 million pixels wide before the cut.
-    const std::int64_t pictureWidth = image.width();
-    const std::int64_t pictureHeight = image.height();
+    const std::int64_t pictureWidth = picture.width();
+    const std::int64_t pictureHeight = picture.height();
     std::int64_t partWidth = pictureWidth;
     std::int64_t partHeight = pictureHeight;
     if (pictureWidth * height > pictureHeight * width) {
@@ -196,9 +301,15 @@ QImage ScaleToCover(const QImage& image, int width, int height) {
         partHeight =
             std::clamp<std::int64_t>((pictureWidth * height + width / 2) / width, 1, pictureHeight);
     }
-    const QRect part(static_cast<int>((pictureWidth - partWidth) / 2),
-                     static_cast<int>((pictureHeight - partHeight) / 2),
-                     static_cast<int>(partWidth), static_cast<int>(partHeight));
+    return QRect(static_cast<int>((pictureWidth - partWidth) / 2),
+                 static_cast<int>((pictureHeight - partHeight) / 2), static_cast<int>(partWidth),
+                 static_cast<int>(partHeight));
+}
+
+QImage ScaleToCover(const QImage& image, int width, int height) {
+    if (image.isNull() || width <= 0 || height <= 0) return {};
+    if (image.width() == width && image.height() == height) return image;
+    const QRect part = CoverPart(image.size(), width, height);
     const QImage shown = part.size() == image.size() ? image : image.copy(part);
     if (shown.isNull()) return {};
     return shown.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -3,17 +3,20 @@
 #include <xcb/xcb.h>
 
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bitmap_image.h"
 #include "c_owner.h"
 #include "x11_screen.h"
+#include "x11_shared_image.h"
 
 namespace zorim::platform {
 
@@ -119,80 +122,202 @@ void Convert(const QImage& image, int firstRow, int rows, const PixelLayout& lay
     }
 }
 
-// The screen's background: the picture scaled to cover each monitor on its own, as one picture
-// stretched across several monitors would be cut at their edges and distorted. The null image
-// when there is no memory for it.
-QImage Compose(const QImage& picture, int width, int height, const std::vector<QRect>& monitors) {
-    if (monitors.size() == 1 && monitors.front() == QRect(0, 0, width, height)) {
-        return ScaleToCover(picture, width, height);
-    }
-    QImage screen(width, height, QImage::Format_RGB32);
+// True when the screen's pixels are the picture's own: 32-bit little-endian 0xRRGGBB, nearly
+// every screen today. The picture's rows then go to the server unchanged.
+bool TakesPictureRows(const PixelLayout& layout) {
+    return layout.bitsPerPixel == 32 && layout.lsbFirst &&
+           std::endian::native == std::endian::little && layout.redMask == 0xff0000 &&
+           layout.greenMask == 0xff00 && layout.blueMask == 0xff;
+}
+
+bool FillsTheScreen(const std::vector<QRect>& monitors, const xcb_screen_t* screen) {
+    return monitors.size() == 1 &&
+           monitors.front() == QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+}
+
+// The background of a screen of several monitors, drawn into `screen`: the picture scaled to
+// cover each monitor on its own, as one picture stretched across them all would be cut at their
+// edges and distorted. The null image when there is no memory for it.
+QImage Compose(const QImage& picture, QImage screen, const std::vector<QRect>& monitors) {
     if (screen.isNull()) return {};
-    screen.fill(Qt::black);  // what no monitor shows
+    QRegion shown;
+    for (const QRect& monitor : monitors) shown += monitor;
+    if (shown != QRegion(screen.rect())) screen.fill(Qt::black);  // what no monitor shows
     QPainter painter(&screen);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // The part that shows is scaled straight onto the monitor, with no copy in between, and
+    // bilinear: the picture was shrunk by a whole factor while it was read, so what is left is
+    // mostly less than half, where bilinear loses nothing. A monitor much smaller than the
+    // largest one gets the averaging scale, which every pixel of the picture counts in.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const QRect& monitor : monitors) {
-        const QImage part = ScaleToCover(picture, monitor.width(), monitor.height());
-        if (part.isNull()) return {};
-        painter.drawImage(monitor.topLeft(), part);
+        const QRect part = CoverPart(picture.size(), monitor.width(), monitor.height());
+        if (part.width() < 2 * monitor.width() && part.height() < 2 * monitor.height()) {
+            painter.drawImage(monitor, picture, part);
+            continue;
+        }
+        const QImage scaled = ScaleToCover(picture, monitor.width(), monitor.height());
+        if (scaled.isNull()) return {};
+        painter.drawImage(monitor.topLeft(), scaled);
     }
+    painter.end();
     return screen;
 }
 
+// Sends the image to the pixmap in requests no longer than the server takes, converted to its
+// pixels where they are not the picture's own. The cookies tell whether they went through.
+void SendImage(xcb_connection_t* c, const xcb_screen_t* screen, const PixelLayout& layout,
+               const QImage& image, xcb_pixmap_t pixmap, xcb_gcontext_t gc,
+               std::vector<xcb_void_cookie_t>& cookies) {
+    const bool direct = TakesPictureRows(layout) &&
+                        static_cast<std::uint32_t>(image.bytesPerLine()) == layout.stride;
+    const std::uint32_t maximum = xcb_get_maximum_request_length(c) * 4;
+    const int rowsPerBand =
+        std::max(1, static_cast<int>((maximum - 64) / std::max<std::uint32_t>(layout.stride, 1)));
+    std::vector<std::uint8_t> converted;
+    for (int y = 0; y < image.height(); y += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, image.height() - y);
+        const std::uint8_t* data = image.constScanLine(y);
+        if (!direct) {
+            Convert(image, y, rows, layout, converted);
+            data = converted.data();
+        }
+        cookies.push_back(xcb_put_image_checked(
+            c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(image.width()),
+            static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0,
+            screen->root_depth, layout.stride * static_cast<std::uint32_t>(rows), data));
+    }
+}
+
+// A new pixmap of the screen's size and a graphics context to draw on it: the cookies tell whether
+// they were made. None when they were not asked for.
+struct RootPixmap {
+    xcb_pixmap_t pixmap = XCB_NONE;
+    xcb_gcontext_t gc = XCB_NONE;
+};
+
+RootPixmap MakeRootPixmap(xcb_connection_t* c, const xcb_screen_t* screen,
+                          std::vector<xcb_void_cookie_t>& cookies) {
+    RootPixmap made{xcb_generate_id(c), xcb_generate_id(c)};
+    cookies.push_back(xcb_create_pixmap_checked(c, screen->root_depth, made.pixmap, screen->root,
+                                                screen->width_in_pixels, screen->height_in_pixels));
+    cookies.push_back(xcb_create_gc_checked(c, made.gc, made.pixmap, 0, nullptr));
+    return made;
+}
+
+// The pixmap once every request went through; else it is freed, and none.
+xcb_pixmap_t Finish(xcb_connection_t* c, const RootPixmap& made,
+                    const std::vector<xcb_void_cookie_t>& cookies) {
+    xcb_free_gc(c, made.gc);
+    bool ok = true;
+    for (const xcb_void_cookie_t cookie : cookies) ok = Check(c, cookie) && ok;
+    if (!ok) {
+        xcb_free_pixmap(c, made.pixmap);
+        return XCB_NONE;
+    }
+    return made.pixmap;
+}
+
 // Draws the picture, scaled to cover each monitor, into a new root-sized pixmap. None on failure.
+// A screen of several monitors is composed in memory shared with the server where it can be,
+// which reaches the pixmap without being sent.
 xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
                             const QImage& picture) {
     const std::optional<PixelLayout> layout = LayoutFor(c, screen);
     if (!layout) return XCB_NONE;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
-    QImage image = Compose(picture, width, height, MonitorsOf(c, screen));
+    const std::vector<QRect> monitors = MonitorsOf(c, screen);
+    std::unique_ptr<SharedImage> shared;
+    QImage image;
+    if (FillsTheScreen(monitors, screen)) {
+        image = ScaleToCover(picture, width, height);
+    } else {
+        if (TakesPictureRows(*layout)) shared = SharedImage::Make(c, width, height);
+        image =
+            Compose(picture, shared ? shared->image() : QImage(width, height, QImage::Format_RGB32),
+                    monitors);
+    }
     // A picture that could not be scaled (no memory for it) fails the set; it must never turn
     // into a black screen reported as set.
     if (image.isNull()) return XCB_NONE;
     if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) return XCB_NONE;
 
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
     std::vector<xcb_void_cookie_t> cookies;
-    cookies.push_back(xcb_create_pixmap_checked(c, screen->root_depth, pixmap, screen->root,
-                                                static_cast<std::uint16_t>(width),
-                                                static_cast<std::uint16_t>(height)));
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    cookies.push_back(xcb_create_gc_checked(c, gc, pixmap, 0, nullptr));
-
-    // The picture's own rows go to the server unchanged where the screen uses the same 32-bit
-    // little-endian 0xRRGGBB pixels, which is nearly every screen today.
-    const bool direct = layout->bitsPerPixel == 32 && layout->lsbFirst &&
-                        std::endian::native == std::endian::little && layout->redMask == 0xff0000 &&
-                        layout->greenMask == 0xff00 && layout->blueMask == 0xff &&
-                        static_cast<std::uint32_t>(image.bytesPerLine()) == layout->stride;
-    // Requests may not exceed the server's maximum length, so the image goes in bands of rows.
-    const std::uint32_t maximum = xcb_get_maximum_request_length(c) * 4;
-    const int rowsPerBand =
-        std::max(1, static_cast<int>((maximum - 64) / std::max<std::uint32_t>(layout->stride, 1)));
-    std::vector<std::uint8_t> converted;
-    for (int y = 0; y < height; y += rowsPerBand) {
-        const int rows = std::min(rowsPerBand, height - y);
-        const std::uint8_t* data = image.constScanLine(y);
-        if (!direct) {
-            Convert(image, y, rows, *layout, converted);
-            data = converted.data();
-        }
-        cookies.push_back(xcb_put_image_checked(
-            c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(width),
-            static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0,
-            screen->root_depth, layout->stride * static_cast<std::uint32_t>(rows), data));
+    const RootPixmap made = MakeRootPixmap(c, screen, cookies);
+    if (shared && shared->Holds(image)) {
+        cookies.push_back(shared->Put(made.pixmap, made.gc, screen->root_depth, 0, height, 0));
+    } else {
+        SendImage(c, screen, *layout, image, made.pixmap, made.gc, cookies);
     }
-    xcb_free_gc(c, gc);
-    bool ok = true;
-    for (const xcb_void_cookie_t cookie : cookies) ok = Check(c, cookie) && ok;
-    if (!ok) {
-        xcb_free_pixmap(c, pixmap);
-        return XCB_NONE;
-    }
-    return pixmap;
+    return Finish(c, made, cookies);
 }
+
+// Takes the rows of a picture of exactly the screen's size as they are decoded, and passes them
+// to a new pixmap in bands through memory shared with the server: the server copies one band
+// while the next is decoded, and the picture is never held whole on this side.
+class BandUpload final : public PictureRows {
+public:
+    BandUpload(xcb_connection_t* c, const xcb_screen_t* screen) : m_c(c), m_screen(screen) {}
+
+    bool Begin(QSize size) override {
+        if (size != QSize(m_screen->width_in_pixels, m_screen->height_in_pixels)) return false;
+        m_bandRows = std::clamp(kBandBytes / (4 * size.width()), 1, size.height());
+        m_memory = SharedImage::Make(m_c, size.width(), 2 * m_bandRows);
+        if (!m_memory) return false;
+        m_made = MakeRootPixmap(m_c, m_screen, m_cookies);
+        return true;
+    }
+
+    QRgb* Row(int y) override {
+        if (m_rows == 0 || y < m_top || y >= m_top + m_rows) {
+            // Rows come from the top down or from the bottom up: the band reaches on that way.
+            const bool upwards = m_rows == 0 ? y > 0 : y < m_top;
+            if (!Flush()) return nullptr;
+            const int height = m_screen->height_in_pixels;
+            m_top = upwards ? std::max(0, y - m_bandRows + 1) : y;
+            m_rows = std::min(m_bandRows, upwards ? y + 1 - m_top : height - y);
+        }
+        return m_memory->Row(m_half * m_bandRows + (y - m_top));
+    }
+
+    bool End() override {
+        if (!Flush()) return false;
+        m_pixmap = Finish(m_c, m_made, m_cookies);
+        return m_pixmap != XCB_NONE;
+    }
+
+    // The pixmap the picture went to, once End() succeeded.
+    xcb_pixmap_t pixmap() const { return m_pixmap; }
+
+private:
+    static constexpr int kBandBytes = 512 * 1024;
+
+    // Sends the band that was filled, and waits until the server has read the other one, which
+    // is filled next.
+    bool Flush() {
+        if (m_rows == 0) return true;
+        m_sent[m_half] = m_memory->Put(m_made.pixmap, m_made.gc, m_screen->root_depth,
+                                       m_half * m_bandRows, m_rows, m_top);
+        m_half ^= 1;
+        if (m_sent[m_half] && !Check(m_c, *m_sent[m_half])) return false;
+        m_sent[m_half].reset();
+        return true;
+    }
+
+    xcb_connection_t* m_c;
+    const xcb_screen_t* m_screen;
+    std::unique_ptr<SharedImage> m_memory;  // two bands
+    RootPixmap m_made;
+    std::vector<xcb_void_cookie_t> m_cookies;
+    std::optional<xcb_void_cookie_t> m_sent[2];
+    int m_bandRows = 0;
+    int m_half = 0;
+    int m_top = 0;
+    int m_rows = 0;  // in the band being filled
+    xcb_pixmap_t m_pixmap = XCB_NONE;
+};
 
 // Makes the pixmap (or, for none, the plain black of the screen) the root window's background,
 // publishes it, and frees the background that an earlier setter left behind.
@@ -250,6 +375,59 @@ std::optional<DesktopWindow> HidingDesktop(xcb_connection_t* c) {
     return std::nullopt;
 }
 
+// The background of each screen of the display, drawn from the bitmap into pixmaps that outlive
+// this program, as the desktop shows them until the next change. They are made on a connection
+// of their own whose resources the server keeps when it closes, so that nothing else of ours is
+// kept with them. Nothing when the bitmap cannot be read or a background not made.
+std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& display,
+                                                             const std::string& path) {
+    const XcbConnectionOwner keeper(xcb_connect(display.c_str(), nullptr));
+    if (!Connected(keeper)) return std::nullopt;
+    xcb_connection_t* c = keeper.get();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+
+    // Each monitor is covered on its own, so the widest and the tallest monitor are all the
+    // picture must cover: a bitmap far larger than that is shrunk while it is read, which saves
+    // both the time and the memory of the full size.
+    QSize largest;
+    for (auto it = xcb_setup_roots_iterator(setup); it.rem != 0; xcb_screen_next(&it)) {
+        for (const QRect& monitor : MonitorsOf(c, it.data)) {
+            largest = largest.expandedTo(monitor.size());
+        }
+    }
+    // Where one monitor fills the only screen, a picture read at the screen's size is the
+    // background as it stands: its rows go to the server as they are decoded.
+    const xcb_screen_t* first = xcb_setup_roots_iterator(setup).data;
+    const std::optional<PixelLayout> layout = LayoutFor(c, first);
+    std::optional<BandUpload> upload;
+    if (xcb_setup_roots_length(setup) == 1 && layout && TakesPictureRows(*layout) &&
+        FillsTheScreen(MonitorsOf(c, first), first)) {
+        upload.emplace(c, first);
+    }
+    std::optional<QImage> picture = LoadBitmapImage(path, largest, upload ? &*upload : nullptr);
+    if (!picture) return std::nullopt;
+
+    std::vector<xcb_pixmap_t> pixmaps;
+    if (upload && picture->isNull()) {  // its rows went to the server as they came
+        pixmaps.push_back(upload->pixmap());
+    } else {
+        if (picture->format() != QImage::Format_RGB32) {
+            *picture = picture->convertToFormat(QImage::Format_RGB32);
+        }
+        for (auto it = xcb_setup_roots_iterator(setup); it.rem != 0; xcb_screen_next(&it)) {
+            const xcb_pixmap_t pixmap = MakeBackground(c, it.data, *picture);
+            if (pixmap == XCB_NONE) return std::nullopt;  // closing frees what was made
+            pixmaps.push_back(pixmap);
+        }
+    }
+    // Shared memory still attached would be kept with the pixmaps.
+    upload.reset();
+    if (!Check(c, xcb_set_close_down_mode_checked(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT))) {
+        return std::nullopt;
+    }
+    return pixmaps;
+}
+
 }  // namespace
 
 X11Wallpaper::X11Wallpaper(const Environment& environment)
@@ -265,41 +443,11 @@ bool X11Wallpaper::Set(const std::string& path) {
     const XcbConnectionOwner display(xcb_connect(m_display.c_str(), nullptr));
     if (!Connected(display)) return false;
 
-    std::optional<QImage> picture;
-    if (!path.empty()) {
-        // The largest screen is all the picture must cover: a bitmap far larger than that is
-        // shrunk while it is read, which saves both the time and the memory of the full size.
-        QSize largest;
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.get())); it.rem != 0;
-             xcb_screen_next(&it)) {
-            largest =
-                largest.expandedTo(QSize(it.data->width_in_pixels, it.data->height_in_pixels));
-        }
-        picture = LoadBitmapImage(path, largest);
-        if (!picture) return false;
-        if (picture->format() != QImage::Format_RGB32) {
-            *picture = picture->convertToFormat(QImage::Format_RGB32);
-        }
-    }
-
-    // The pixmaps must outlive this program, as the desktop shows them until the next change.
-    // They are made on a connection of their own whose resources the server keeps when it
-    // closes, so that nothing else of ours is kept with them.
     std::vector<xcb_pixmap_t> pixmaps;
-    if (picture) {
-        const XcbConnectionOwner keeper(xcb_connect(m_display.c_str(), nullptr));
-        if (!Connected(keeper)) return false;
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(keeper.get())); it.rem != 0;
-             xcb_screen_next(&it)) {
-            const xcb_pixmap_t pixmap = MakeBackground(keeper.get(), it.data, *picture);
-            if (pixmap == XCB_NONE) return false;  // closing frees what was made
-            pixmaps.push_back(pixmap);
-        }
-        picture.reset();
-        if (!Check(keeper.get(), xcb_set_close_down_mode_checked(
-                                     keeper.get(), XCB_CLOSE_DOWN_RETAIN_PERMANENT))) {
-            return false;
-        }
+    if (!path.empty()) {
+        std::optional<std::vector<xcb_pixmap_t>> made = MakeKeptBackgrounds(m_display, path);
+        if (!made) return false;
+        pixmaps = std::move(*made);
     }
 
     const xcb_atom_t rootAtom = Atom(display.get(), "_XROOTPMAP_ID");

@@ -190,11 +190,18 @@ void XServer::StartXvfb(const platform::Environment& environment) {
         m_problem = "Xvfb is missing (scripts/setup.sh build)";
         return;
     }
-    m_process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{
-            "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
-            std::to_string(m_screen.width) + "x" + std::to_string(m_screen.height) + "x24"},
-        environment);
+    std::vector<std::string> command{
+        "Xvfb",
+        "-displayfd",
+        "3",
+        "-noreset",
+        "-nolisten",
+        "tcp",
+        "-screen",
+        "0",
+        std::to_string(m_screen.width) + "x" + std::to_string(m_screen.height) + "x24"};
+    if (!m_screen.sharedMemory) command.insert(command.end(), {"-extension", "MIT-SHM"});
+    m_process = std::make_unique<ChildProcess>(command, environment);
 }
 
 namespace {

@@ -66,6 +66,8 @@ struct XScreen {
     int monitors = 1;
     int width = 320;
     int height = 240;
+    // Xvfb only: whether it offers shared memory (MIT-SHM), as a local server does.
+    bool sharedMemory = true;
 
     // Xorg's dummy driver draws monitors of 640 x 480, its smallest mode.
     static XScreen Xorg(int monitors) { return {Server::XorgDummy, monitors, 640, 480}; }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "platform/linux/bitmap_image.h"
 #include "platform/linux/fresh_links.h"
@@ -92,6 +94,110 @@ TEST(BitmapImageTest, ShrinksByWholeFactorsOnlyWhileStillCovering) {
     EXPECT_EQ(qBlue(topLeft), (0 + 20 + 20 + 40) / 4);
 
     EXPECT_EQ(LoadBitmapImage(path.string(), QSize(3, 3))->size(), QSize(5, 4));
+}
+
+// Each pixel of a picture shrunk while it is read is the rounded average of its square of the
+// file's pixels, whatever the factor, the depth, the order of the rows, or the columns and rows
+// left over.
+TEST(BitmapImageTest, ShrunkPixelsAreTheAveragesOfTheirSquares) {
+    struct Case {
+        int width, height;
+        QSize cover;
+        int bits;
+        bool topDown;
+    };
+    const Case cases[] = {
+        {8, 6, {4, 3}, 24, false},    // halves, the common case
+        {9, 7, {4, 3}, 32, true},     // halves, with a column and a row left over
+        {10, 7, {3, 2}, 24, true},    // thirds: the fixed-point reciprocal
+        {13, 13, {1, 1}, 32, false},  // one square of 169 pixels
+        {65, 66, {1, 1}, 24, true},   // a square too large for the reciprocal: divided
+    };
+    TempDir dir;
+    const auto path = dir.path() / "p.bmp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bits
+                                        << " bits, top-down " << c.topDown);
+        QImage picture(c.width, c.height, QImage::Format_RGB32);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y * 7) % 256, y * 23));
+            }
+        }
+        WriteFile(path, BitmapBytes(picture, c.bits, c.topDown));
+        const int k = std::min(c.width / c.cover.width(), c.height / c.cover.height());
+        const auto image = LoadBitmapImage(path.string(), c.cover);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), QSize(c.width / k, c.height / k));
+        for (int y = 0; y < image->height(); ++y) {
+            for (int x = 0; x < image->width(); ++x) {
+                int sums[3] = {0, 0, 0};
+                for (int dy = 0; dy < k; ++dy) {
+                    for (int dx = 0; dx < k; ++dx) {
+                        const QRgb rgb = picture.pixel(x * k + dx, y * k + dy);
+                        sums[0] += qRed(rgb);
+                        sums[1] += qGreen(rgb);
+                        sums[2] += qBlue(rgb);
+                    }
+                }
+                const int count = k * k;
+                const QRgb expected =
+                    qRgb((sums[0] + count / 2) / count, (sums[1] + count / 2) / count,
+                         (sums[2] + count / 2) / count);
+                ASSERT_EQ(image->pixel(x, y), expected) << x << ", " << y;
+            }
+        }
+    }
+}
+
+// Rows taken as they are decoded: each once, in the file's order, and together the picture. A
+// size refused, or a bitmap for the general reader, gives the image as usual; rows that cannot be
+// passed on fail the decoding.
+TEST(BitmapImageTest, RowsGoOnAsTheyAreDecoded) {
+    struct Rows final : PictureRows {
+        QSize wanted;
+        int stopAt = -1;
+        QImage taken;
+        std::vector<int> order;
+        bool ended = false;
+        bool Begin(QSize size) override {
+            taken = QImage(size, QImage::Format_RGB32);
+            return size == wanted;
+        }
+        QRgb* Row(int y) override {
+            order.push_back(y);
+            return y == stopAt ? nullptr : reinterpret_cast<QRgb*>(taken.scanLine(y));
+        }
+        bool End() override { return ended = true; }
+    };
+    TempDir dir;
+    const auto path = dir.path() / "p.bmp";
+    const QImage picture = Picture(6, 4);
+    for (const bool topDown : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "top-down " << topDown);
+        WriteFile(path, BitmapBytes(picture, 24, topDown));
+        Rows rows;
+        rows.wanted = QSize(3, 2);
+        const auto image = LoadBitmapImage(path.string(), QSize(3, 2), &rows);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->isNull());
+        EXPECT_TRUE(rows.ended);
+        EXPECT_EQ(rows.order, (topDown ? std::vector<int>{0, 1} : std::vector<int>{1, 0}));
+        EXPECT_EQ(rows.taken, *LoadBitmapImage(path.string(), QSize(3, 2)));
+
+        Rows refusing;
+        refusing.wanted = QSize(3, 2);
+        const auto whole = LoadBitmapImage(path.string(), {}, &refusing);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(*whole, picture);
+        EXPECT_TRUE(refusing.order.empty());
+
+        Rows failing;
+        failing.wanted = QSize(6, 4);
+        failing.stopAt = topDown ? 2 : 1;
+        EXPECT_FALSE(LoadBitmapImage(path.string(), {}, &failing).has_value());
+        EXPECT_FALSE(failing.ended);
+    }
 }
 
 TEST(BitmapImageTest, OtherBitmapsGoToTheGeneralReaderAndBrokenOnesAreRefused) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "support/awkward_names.h"
 #include "support/child_process.h"
@@ -240,6 +244,126 @@ TEST_F(X11OutputsTest, EachMonitorIsCoveredOnItsOwn) {
     ASSERT_TRUE(X11Wallpaper(sandbox.environment).Set(bitmap));
     ExpectSeaBitmapOn(screen->root, 0, 640);
     ExpectSeaBitmapOn(screen->root, 640, 640);
+}
+
+// The root's pixels, 0xRRGGBB row by row, and the shared memory segments the server has mapped.
+struct Shown {
+    std::vector<std::uint32_t> pixels;
+    int segments = 0;
+};
+
+// The picture as a 24-bit bitmap, its rows from the bottom up as Qt writes them, or turned to
+// run from the top down.
+std::string BitmapOf(const QImage& picture, bool topDown) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, "BMP"));
+    std::string file = bytes.toStdString();
+    if (!topDown) return file;
+    std::uint32_t offset = 0;
+    std::int32_t height = 0;
+    std::memcpy(&offset, file.data() + 10, 4);
+    std::memcpy(&height, file.data() + 22, 4);
+    const std::size_t stride =
+        (static_cast<std::size_t>(picture.width()) * 3 + 3) & ~std::size_t{3};
+    std::string flipped = file.substr(0, offset);
+    for (int row = height - 1; row >= 0; --row)
+        flipped += file.substr(offset + stride * row, stride);
+    height = -height;
+    std::memcpy(flipped.data() + 22, &height, 4);
+    return flipped;
+}
+
+// Sets the bitmap on an Xvfb of the given size, split into two monitors side by side when asked,
+// with or without shared memory; twice, so that the first background is freed.
+Shown SetOnXvfb(const std::string& bytes, int width, int height, bool twoMonitors,
+                bool sharedMemory) {
+    Sandbox sandbox;
+    TempDir folder;
+    XScreen kind{XScreen::Server::Xvfb, 1, width, height, sharedMemory};
+    XServer server(sandbox.environment, kind);
+    if (server.display().empty()) return {};
+    sandbox.environment.variables["DISPLAY"] = server.display();
+    if (twoMonitors) {
+        const std::string half = std::to_string(width / 2);
+        const std::string size = half + "/100x" + std::to_string(height) + "/100";
+        EXPECT_TRUE(RunToEnd({"xrandr", "--setmonitor", "left", size + "+0+0", "screen"},
+                             sandbox.environment));
+        EXPECT_TRUE(RunToEnd({"xrandr", "--setmonitor", "right", size + "+" + half + "+0", "none"},
+                             sandbox.environment));
+    }
+    const fs::path bitmap = folder.path() / "picture.bmp";
+    WriteFile(bitmap, bytes);
+    X11Wallpaper wallpaper(sandbox.environment);
+    EXPECT_TRUE(wallpaper.Set(bitmap.string()));
+    EXPECT_TRUE(wallpaper.Set(bitmap.string()));
+
+    Shown shown;
+    xcb_connection_t* x = xcb_connect(server.display().c_str(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    auto* reply = xcb_get_image_reply(
+        x,
+        xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
+        nullptr);
+    if (reply != nullptr) {
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
+        shown.pixels.assign(data, data + width * height);
+        for (std::uint32_t& pixel : shown.pixels) pixel &= 0xffffff;
+    }
+    std::free(reply);
+    xcb_disconnect(x);
+    std::ifstream maps("/proc/" + std::to_string(server.pid()) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        shown.segments += line.find("SYSV") != std::string::npos ? 1 : 0;
+    }
+    return shown;
+}
+
+// Where the server shares memory with us, the picture reaches the root through it: in bands as
+// it is decoded at the screen's size (several bands here, whichever way the file's rows run), or
+// shrunk while read, or composed in it for two monitors. The root shows the same pixels as where
+// the image is sent, and the server keeps none of the shared memory.
+TEST(X11SharedMemoryTest, TheRootShowsTheSameWithAndWithoutSharedMemory) {
+    if (!ProgramExists("Xvfb") || !ProgramExists("xrandr")) {
+        GTEST_SKIP() << "Xvfb or xrandr is missing (scripts/setup.sh test)";
+    }
+    QImage picture(600, 500, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x % 256, (y * 5) % 256, (x * y) % 256));
+        }
+    }
+    struct Case {
+        const char* what;
+        int width, height;
+        bool topDown, twoMonitors;
+    };
+    const Case cases[] = {
+        {"the screen's size", 600, 500, false, false},
+        {"the screen's size, rows from the top down", 600, 500, true, false},
+        {"twice the screen's size", 300, 250, false, false},
+        {"two monitors", 400, 150, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bitmap = BitmapOf(picture, c.topDown);
+        const Shown shared = SetOnXvfb(bitmap, c.width, c.height, c.twoMonitors, true);
+        const Shown sent = SetOnXvfb(bitmap, c.width, c.height, c.twoMonitors, false);
+        ASSERT_EQ(shared.pixels.size(), std::size_t(c.width * c.height));
+        EXPECT_TRUE(shared.pixels == sent.pixels);
+        EXPECT_EQ(shared.segments, 0);
+        if (c.width == picture.width()) {
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    ASSERT_EQ(shared.pixels[std::size_t(y * c.width + x)],
+                              picture.pixel(x, y) & 0xffffff)
+                        << x << ", " << y;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
