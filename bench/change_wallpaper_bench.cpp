@@ -1,9 +1,12 @@
 // One wallpaper change on the largest folder the listing takes (32,760 bitmaps among 1,000 other
-// files), with the built-in desktop, against the floor of any change: reading that folder once
-// with readdir and keeping the names that end in ".bmp".
+// files), with the built-in desktop, against the floor of any such change: reading that folder
+// once with readdir, keeping the names that end in ".bmp", and recording the chosen one as the
+// built-in desktop must, by replacing a small file atomically (written under a temporary name
+// and renamed over the old one).
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -106,8 +109,21 @@ void ChangeWallpaper(benchmark::State& state) {
     }
 }
 
-void ListFolder(benchmark::State& state) {
-    const std::string folder = workspace->bitmaps().string();
+// Writes the record of the wallpaper to a temporary name and renames it over the old record.
+bool ReplaceRecord(const std::string& record, const std::string& temporary,
+                   const std::string& wallpaper) {
+    const std::string text = "[Desktop]\nWallpaper=" + wallpaper + "\n";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written && ::rename(temporary.c_str(), record.c_str()) == 0;
+}
+
+void ListFolderAndReplace(benchmark::State& state) {
+    const std::string folder = workspace->bitmaps().string() + "/";
+    const std::string record = workspace->environment().Get("XDG_CONFIG_HOME") + "/floor.ini";
+    const std::string temporary = record + ".new";
+    std::string chosen;
     for (auto _ : state) {
         DIR* dir = ::opendir(folder.c_str());
         if (dir == nullptr) {
@@ -117,17 +133,21 @@ void ListFolder(benchmark::State& state) {
         int matches = 0;
         while (const dirent* entry = ::readdir(dir)) {
             const std::size_t length = std::strlen(entry->d_name);
-            if (length >= 4 && ::strcasecmp(entry->d_name + length - 4, ".bmp") == 0) {
-                ++matches;
+            if (length >= 4 && ::strcasecmp(entry->d_name + length - 4, ".bmp") == 0 &&
+                ++matches == 1) {
+                chosen = entry->d_name;
             }
         }
         ::closedir(dir);
-        benchmark::DoNotOptimize(matches);
+        if (!ReplaceRecord(record, temporary, folder + chosen)) {
+            state.SkipWithError("the record could not be replaced");
+            break;
+        }
     }
 }
 
 BENCHMARK(ChangeWallpaper)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListFolderAndReplace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

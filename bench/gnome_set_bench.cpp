@@ -3,8 +3,8 @@
 //   GioFloor         the bare GIO write
 //   GioClientFloor   the same write from a GIO client that keeps its settings open and takes in
 //                    what comes to its main context before each write, as a long-running program
-//                    must: the keyfile backend's echo of its own previous write included. For
-//                    the record; the goal is against GioFloor
+//                    must: the keyfile backend's echo of its own previous write included. The
+//                    goals are against this floor; GioFloor is kept for the record
 //   BitmapItself     the program's set where the image loader reads BMP: the bitmap is handed
 //                    over as it is
 //   CopyMadeBefore   the program's set where the image loader reads no BMP, of a bitmap that was

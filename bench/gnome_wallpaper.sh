@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Setting a 3840 x 2160 bitmap as a GNOME wallpaper (GSettings' keyfile backend, a 1920 x 1080
 # Xvfb as the screen), each against its floor in the same run:
-#   - where the image loader reads BMP, against a bare GIO write of picture-uri (at most 1.3x);
+#   - where the image loader reads BMP, against a GIO client that keeps its settings open and
+#     writes picture-uri, as a long-running program does (at most 1.2x);
 #   - where it reads none, the first set (a PNG copy made) against ImageMagick's
 #     convert -resize 1920x1080 to PNG (at most 0.5x its time and 1.0x its peak memory);
-#   - the same bitmap set again, its copy found, against the GIO write (at most 1.3x);
-#   - for the record, both sets against a GIO client that keeps its settings open.
+#   - the same bitmap set again, its copy found, against that GIO client (at most 1.3x);
+#   - for the record, both sets against a one-shot GIO write of the key.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/google_benchmark.sh
@@ -28,13 +29,12 @@ status=0
 report=$work/gnome_set.json
 run_benchmarks gnome_set_bench "$report"
 echo "3840x2160 bitmap, GNOME set, the loader reads BMP: the bitmap itself"
-compare_report "$report" BitmapItself GioFloor 1.3 || status=1
+compare_report "$report" BitmapItself GioClientFloor 1.2 || status=1
 echo "3840x2160 bitmap, GNOME set, the loader reads no BMP, set before: its copy again"
-compare_report "$report" CopyMadeBefore GioFloor 1.3 || status=1
-echo "For the record, no goal: the same sets against a GIO client that keeps its settings open"
-echo "and takes in its store's changes before each write, the echo of its own write included"
-compare_report "$report" BitmapItself GioClientFloor 1.3 || true
-compare_report "$report" CopyMadeBefore GioClientFloor 1.3 || true
+compare_report "$report" CopyMadeBefore GioClientFloor 1.3 || status=1
+echo "For the record, no goal: the same sets against a one-shot GIO write of the key"
+compare_report "$report" BitmapItself GioFloor 1.3 || true
+compare_report "$report" CopyMadeBefore GioFloor 1.3 || true
 
 # The first set of a bitmap where a copy must be made: the copies go before every run.
 export ZORIM_IMAGE_LOADER_READS_BMP=0

@@ -3,9 +3,10 @@
 # window of the same controls that only waits: how often each wakes up over 10 seconds (context
 # switches of all its threads), and how much memory each holds (resident set), once after the
 # start and once after a "Change now!" that converted a 3840 x 2160 bitmap at full size.
-# Goals: no more wake-ups than the bare window; at most 2 MiB more memory before a set, at most
-# 8 MiB more after it. For the record, the memory before a set is also set against the bare
-# window that reads the GNOME wallpaper through GSettings at start, as the program must.
+# Goals: no more wake-ups than the bare window; before a set, at most 2 MiB more memory than the
+# bare window that also reads the GNOME wallpaper through GSettings at start, as the program must;
+# after a set, at most 8 MiB more than the bare window. For the record, the memory before a set is
+# also set against the bare window that reads nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/session.sh
@@ -61,16 +62,16 @@ python3 - "$seconds" "$bare_kib" "$bare_wakeups" "$start_kib" "$start_wakeups" "
 import sys
 seconds, bare_kib, bare_w, start_kib, start_w, set_kib, set_w, gnome_kib = map(int, sys.argv[1:])
 ok = True
-for name, kib, wakeups, limit in (("before a set", start_kib, start_w, 2),
-                                  ("after a 4K set", set_kib, set_w, 8)):
-    more = (kib - bare_kib) / 1024
+for name, kib, wakeups, floor_name, floor_kib, limit in (
+        ("before a set", start_kib, start_w, "bare Qt window reading GSettings", gnome_kib, 2),
+        ("after a 4K set", set_kib, set_w, "bare Qt window", bare_kib, 8)):
+    more = (kib - floor_kib) / 1024
     fine = more <= limit and wakeups <= bare_w
     ok = ok and fine
-    print(f"idle {name}: zorim {kib / 1024:.1f} MiB, bare Qt window {bare_kib / 1024:.1f} MiB, "
+    print(f"idle {name}: zorim {kib / 1024:.1f} MiB, {floor_name} {floor_kib / 1024:.1f} MiB, "
           f"{more:+.1f} MiB (at most +{limit}); wake-ups in {seconds} s: zorim {wakeups}, "
           f"bare {bare_w} (at most as many) {'ok' if fine else 'GOAL MISSED'}")
-print(f"for the record, no goal: before a set against a bare window that also reads the "
-      f"wallpaper through GSettings at start ({gnome_kib / 1024:.1f} MiB): "
-      f"{(start_kib - gnome_kib) / 1024:+.1f} MiB")
+print(f"for the record, no goal: before a set against the bare window that reads nothing "
+      f"({bare_kib / 1024:.1f} MiB): {(start_kib - bare_kib) / 1024:+.1f} MiB")
 sys.exit(0 if ok else 1)
 PY

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up to the window shown and closed again, offscreen, with the built-in desktop and a
 # settings file present (a close that changes nothing), against a bare Qt program showing a window of the same twelve controls.
-# Goals: median time at most 1.3 times the bare program's, peak memory at most 1.2 times.
+# Goals: median time at most 1.1 times the bare program's, peak memory at most 1.1 times.
 set -euo pipefail
 build=${ZORIM_BENCH_BUILD:-build/bench}
 zorim=$build/bench/startup_zorim
@@ -33,9 +33,9 @@ bare_kib, zorim_kib = int(sys.argv[2]), int(sys.argv[3])
 time_ratio = times["zorim"] / times["bare"]
 memory_ratio = zorim_kib / bare_kib
 print(f"start-up median: zorim {times['zorim'] * 1000:.1f} ms, bare Qt {times['bare'] * 1000:.1f} ms,"
-      f" ratio {time_ratio:.2f} (at most 1.3)")
-print(f"peak memory: zorim {zorim_kib} KiB, bare Qt {bare_kib} KiB, ratio {memory_ratio:.2f} (at most 1.2)")
-ok = time_ratio <= 1.3 and memory_ratio <= 1.2
+      f" ratio {time_ratio:.2f} (at most 1.1)")
+print(f"peak memory: zorim {zorim_kib} KiB, bare Qt {bare_kib} KiB, ratio {memory_ratio:.2f} (at most 1.1)")
+ok = time_ratio <= 1.1 and memory_ratio <= 1.1
 print("ok" if ok else "GOAL MISSED")
 sys.exit(0 if ok else 1)
 PY

@@ -126,6 +126,10 @@ private:
     platform::System& m_system;
     MainView& m_view;
     RotationState m_state;
+    // The folder's bitmaps as the last change listed them. Only a change reads it; it is kept
+    // between changes so that a large folder's listing reuses its room instead of asking for it
+    // anew every time.
+    std::vector<std::string> m_bitmaps;
 };
 
 }  // namespace zorim

@@ -27,11 +27,8 @@ bool Rotation::ChangeWallpaper() {
         // Listed afresh each time, so files added or removed count from the next change on and
         // an index always means a position in the folder as it is now. The folder is joined to
         // the pattern as it stands: a folder chosen in the dialog already ends with a separator.
-        std::vector<std::string> bitmaps;
-        // Room for the longest listing at once: a list that grows as a large folder is read
-        // costs more than reading the folder, and what a small folder leaves unused is never
-        // touched.
-        bitmaps.reserve(kMostBitmaps);
+        std::vector<std::string>& bitmaps = m_bitmaps;
+        bitmaps.clear();
         for (std::string name = m_system.Dir(m_state.settings.BitmapPath.get() + "*.bmp");
              !name.empty(); name = m_system.Dir()) {
             if (bitmaps.size() == kMostBitmaps) {
@@ -62,7 +59,8 @@ bool Rotation::ChangeWallpaper() {
             m_state.window.SavedIndex = m_state.window.CurrentIndex;
         }
 
-        const std::string& name =
+        // A copy: the listing is the program's, and the name outlives the desktop's call.
+        const std::string name =
             bitmaps[static_cast<std::size_t>(m_state.window.CurrentIndex.value())];
         const int result = m_system.SystemParametersInfoA(
             platform::SPI_SETDESKWALLPAPER, 0, m_state.settings.BitmapPath.get() + name,

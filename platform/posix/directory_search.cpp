@@ -11,6 +11,17 @@
 
 namespace zorim::platform {
 
+namespace {
+
+// Letter case is folded for A to Z only, whatever the process locale says.
+bool EndsWith(const char* name, std::string_view end) {
+    const std::size_t length = std::strlen(name);
+    return length >= end.size() &&
+           EqualIgnoringAsciiCase(std::string_view(name + length - end.size(), end.size()), end);
+}
+
+}  // namespace
+
 DirectorySearch::~DirectorySearch() {
     Close();
 }
@@ -25,6 +36,7 @@ std::string DirectorySearch::First(const std::string& pattern) {
     const auto slash = pattern.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     m_namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    m_nameEnd = PlainEndOf(m_namePattern);
 
     m_dir = ::opendir(folder.c_str());
     if (m_dir == nullptr) {
@@ -37,7 +49,12 @@ std::string DirectorySearch::First(const std::string& pattern) {
 std::string DirectorySearch::Next() {
     if (m_dir == nullptr) return {};
     while (const dirent* entry = ::readdir(m_dir)) {
-        if (!MatchesWildcard(entry->d_name, m_namePattern.c_str())) continue;
+        // A folder of tens of thousands of names is read at every change: the pattern is looked
+        // at once, in First, not for each name.
+        if (m_nameEnd.empty() ? !MatchesWildcard(entry->d_name, m_namePattern.c_str())
+                              : !EndsWith(entry->d_name, m_nameEnd)) {
+            continue;
+        }
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             struct stat info {};
@@ -50,16 +67,15 @@ std::string DirectorySearch::Next() {
     return {};
 }
 
+std::string PlainEndOf(const std::string& pattern) {
+    if (pattern.size() < 2 || pattern[0] != '*') return {};
+    if (pattern.find_first_of("*?", 1) != std::string::npos) return {};
+    return pattern.substr(1);
+}
+
 bool MatchesWildcard(const char* name, const char* pattern) {
     // "*.bmp", the pattern of every search the program makes, is an end to compare, no more.
-    if (pattern[0] == '*' && std::strpbrk(pattern + 1, "*?") == nullptr) {
-        const std::size_t nameLength = std::strlen(name);
-        const std::size_t endLength = std::strlen(pattern + 1);
-        if (nameLength < endLength) return false;
-        // Letter case is folded for A to Z only, whatever the process locale says.
-        return EqualIgnoringAsciiCase(std::string_view(name + nameLength - endLength, endLength),
-                                      std::string_view(pattern + 1, endLength));
-    }
+    if (const std::string end = PlainEndOf(pattern); !end.empty()) return EndsWith(name, end);
     // Iterative matching with one backtrack point for the last star: linear for "*.bmp".
     const char* star = nullptr;
     const char* resume = nullptr;

@@ -28,9 +28,16 @@ private:
 
     DIR* m_dir = nullptr;
     std::string m_namePattern;
+    // The end every name must have, for a pattern that is "*" and an end ("*.bmp"), the pattern
+    // of every search the program makes; empty for any other pattern.
+    std::string m_nameEnd;
 };
 
 // True when the name matches the wildcard pattern (* and ?), ignoring the case of A to Z.
 bool MatchesWildcard(const char* name, const char* pattern);
+
+// The end of a pattern that is "*" followed by an end without wildcards ("*.bmp" gives ".bmp");
+// the empty text for any other pattern.
+std::string PlainEndOf(const std::string& pattern);
 
 }  // namespace zorim::platform

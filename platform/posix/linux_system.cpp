@@ -210,6 +210,10 @@ bool LinuxSystem::OnDesktopThread(std::function<void(WallpaperBackend&)> work) {
                      m_wallpaper->Name().c_str());
         return false;
     }
+    if (m_wallpaper->Thread() == WallpaperBackend::CallThread::Caller) {
+        work(*m_wallpaper);
+        return true;
+    }
     if (!m_desktop) m_desktop = std::make_unique<DesktopThread>();
     auto call = std::make_shared<Call>(
         [work = std::move(work), wallpaper = m_wallpaper.get()] { work(*wallpaper); },

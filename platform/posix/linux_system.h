@@ -9,14 +9,14 @@
 
 #include "directory_search.h"
 #include "linux_folders.h"
-#include "profile_file.h"
 #include "platform/system.h"
+#include "profile_file.h"
 #include "wallpaper.h"
 
 namespace zorim::platform {
 
 // The system on Linux: profile files in the XDG settings folder, the wallpaper through the
-// desktop's backend, the directory search over the real file system. The backend's calls run on
+// desktop's backend, the directory search over the real file system. A desktop's calls run on
 // a thread of their own, one at a time, so that a slow desktop or a large bitmap never holds up
 // the window; a call that has not ended within the deadline is given up, and the desktop is not
 // asked again until it has come back from it.
@@ -67,8 +67,9 @@ private:
     // standard error and then reads as a missing file, so that the defaults apply.
     ProfileFile ProfileForReading(const std::string& file);
 
-    // Runs the work on the desktop thread and waits for it to end; false when it was not run,
-    // or given up at its deadline (said on standard error).
+    // Runs the work on the desktop thread (or at once, for a backend called on the caller's
+    // thread) and waits for it to end; false when it was not run, or given up at its deadline
+    // (said on standard error).
     bool OnDesktopThread(std::function<void(WallpaperBackend&)> work);
     std::chrono::steady_clock::time_point DeadlineFromNow() const;
     // True while a call given up at its deadline still holds the desktop thread.

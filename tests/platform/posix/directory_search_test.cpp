@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/posix/directory_search.h"
 #include "platform/errors.h"
+#include "platform/posix/directory_search.h"
 #include "support/sandbox.h"
 
 namespace zorim::platform {
@@ -68,6 +68,10 @@ TEST(DirectorySearchTest, Wildcards) {
     EXPECT_FALSE(MatchesWildcard("abc.bm", "*.bmp"));
     EXPECT_TRUE(MatchesWildcard(".bmp.bmp", "*.bmp"));
     EXPECT_FALSE(MatchesWildcard("\xc3\xa9.BMP", "\xc3\x89*.bmp"));  // only A to Z fold
+    // A star and an end with a wildcard in it, and the star alone, are no plain ends.
+    EXPECT_TRUE(MatchesWildcard("abc.BMP", "*.b?p"));
+    EXPECT_FALSE(MatchesWildcard("abc.bm", "*.b?p"));
+    EXPECT_TRUE(MatchesWildcard("anything", "*"));
 }
 
 }  // namespace
