@@ -4,7 +4,8 @@
 # backend against a bare D-Bus client making the desktop's own call, in the same run. Prints a
 # row for each desktop and fails when the program's median is above 1.2 times the floor's, or
 # when a desktop that is installed could not be measured. A desktop that is not installed is
-# printed as skipped, with the reason.
+# printed as skipped, with the reason. Usage: bench/desktop_set.sh [Plasma|Xfce|Lxqt...] (all three
+# when none is named).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/google_benchmark.sh
@@ -105,7 +106,8 @@ measure() (
 status=0
 echo "Setting a 1280x720 bitmap on a running desktop, against a bare D-Bus client making the"
 echo "desktop's own call (medians of 10 runs)"
-measure "KDE Plasma" KDE Plasma plasmashell || status=1
-measure XFCE XFCE Xfce xfdesktop xfwm4 || status=1
-measure LXQt LXQt Lxqt pcmanfm-qt || status=1
+wanted=" ${*:-Plasma Xfce Lxqt} "
+[[ $wanted != *" Plasma "* ]] || measure "KDE Plasma" KDE Plasma plasmashell || status=1
+[[ $wanted != *" Xfce "* ]] || measure XFCE XFCE Xfce xfdesktop xfwm4 || status=1
+[[ $wanted != *" Lxqt "* ]] || measure LXQt LXQt Lxqt pcmanfm-qt || status=1
 exit $status
