@@ -1,8 +1,8 @@
 # Runs Google Benchmark programs with repeated, interleaved runs and compares the median of one
 # benchmark with the median of its floor. Sourced by the bench/*.sh runners.
 
-# Runs every benchmark of PROGRAM and writes the JSON report to REPORT.
-# Usage: run_benchmarks PROGRAM REPORT
+# Runs every benchmark of PROGRAM, or those the options pick, and writes the JSON report to REPORT.
+# Usage: run_benchmarks PROGRAM REPORT [OPTION...]
 run_benchmarks() {
     local program=$1 report=$2
     local build=${ZORIM_BENCH_BUILD:-build/bench}
@@ -10,7 +10,7 @@ run_benchmarks() {
     # shared machine.
     "$build/bench/$program" --benchmark_repetitions=10 \
         --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
-        --benchmark_out="$report" --benchmark_out_format=json
+        --benchmark_out="$report" --benchmark_out_format=json "${@:3}"
 }
 
 # Compares two benchmarks of a report; fails when OURS is slower than MAX_RATIO times FLOOR.

@@ -51,3 +51,60 @@ peak_kib() {
         cat "$work/rss"
     done | sort -n | sed -n 3p
 }
+
+# A desktop's session on the session's screen: a private bus, and a marker in the environment of
+# everything started in it, so that the helpers the bus starts, which outlive the programs that
+# asked for them, are ended too. Call end_desktop_session when done.
+# Usage: begin_desktop_session XDG_CURRENT_DESKTOP   (exports DBUS_SESSION_BUS_ADDRESS)
+begin_desktop_session() {
+    export XDG_CURRENT_DESKTOP=$1 ZORIM_BENCH_SESSION="$$-$RANDOM"
+    session_children=()
+    : >"$work/bus"
+    start_in_session dbus-daemon --session --nofork --print-address=3 3>"$work/bus"
+    for _ in $(seq 100); do
+        [[ -s $work/bus ]] && break
+        sleep 0.1
+    done
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+    [[ -n $DBUS_SESSION_BUS_ADDRESS ]] || { echo "the session bus did not start" >&2; return 1; }
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# Usage: start_in_session COMMAND...   (in the background, its output dropped)
+start_in_session() {
+    "$@" >/dev/null 2>&1 &
+    session_children+=($!)
+}
+
+# Usage: wait_until SECONDS COMMAND...   (fails when COMMAND did not succeed in time)
+wait_until() {
+    local limit=$(($1 * 10))
+    shift
+    for _ in $(seq "$limit"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Ends, by their PIDs, every process that carries this session's marker.
+end_desktop_session() {
+    [[ -n ${ZORIM_BENCH_SESSION:-} ]] || return 0
+    local entry="ZORIM_BENCH_SESSION=$ZORIM_BENCH_SESSION" pids=() environ pid
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        [[ $pid != "$$" && $pid != "$BASHPID" ]] || continue
+        if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "$entry"; then pids+=("$pid"); fi
+    done
+    if ((${#pids[@]})); then
+        kill "${pids[@]}" 2>/dev/null || true
+        wait "${session_children[@]}" 2>/dev/null || true
+        for _ in $(seq 30); do
+            kill -0 "${pids[@]}" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "${pids[@]}" 2>/dev/null || true
+    fi
+    unset ZORIM_BENCH_SESSION
+}

@@ -6,10 +6,41 @@ namespace zorim::platform {
 
 SessionBus::SessionBus(const Environment& environment) : m_environment(environment) {}
 
+SessionBus::~SessionBus() {
+    Unwatch();
+}
+
+void SessionBus::Unwatch() {
+    // A signal still queued for the watch is dropped by GLib, never handed to it.
+    if (m_watch != 0) g_dbus_connection_signal_unsubscribe(m_connection.get(), m_watch);
+    m_watch = 0;
+}
+
+bool SessionBus::Watch(const char* interface, const char* object, const char* firstArgument,
+                       Heard heard) {
+    m_problem.clear();
+    GDBusConnection* connection = Connection();
+    if (connection == nullptr) return false;
+    Unwatch();
+    // Any sender: a signal that only looks like the service's costs the watcher no more than a
+    // look of its own.
+    m_watch = g_dbus_connection_signal_subscribe(
+        connection, nullptr, interface, nullptr, object, firstArgument, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+           GVariant* arguments, gpointer data) { (*static_cast<Heard*>(data))(signal, arguments); },
+        new Heard(std::move(heard)), [](gpointer data) { delete static_cast<Heard*>(data); });
+    return true;
+}
+
+bool SessionBus::watching() const {
+    return m_watch != 0 && !g_dbus_connection_is_closed(m_connection.get());
+}
+
 GDBusConnection* SessionBus::Connection() {
     if (m_connection && !g_dbus_connection_is_closed(m_connection.get())) {
         return m_connection.get();
     }
+    Unwatch();
     m_connection.reset();
     std::string address = m_environment.Get("DBUS_SESSION_BUS_ADDRESS");
     if (address.empty()) {

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <string>
 
 #include "c_owner.h"
@@ -19,6 +20,7 @@ public:
     static constexpr int kTimeoutMs = 5000;
 
     explicit SessionBus(const Environment& environment);
+    ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
@@ -26,6 +28,17 @@ public:
     // in problem() ("... did not answer within 5 s", "... is not running", ...).
     GVariant* Call(const char* service, const char* object, const char* interface,
                    const char* method, GVariant* arguments, const GVariantType* replyType);
+
+    // What a watch is told: the signal's name and its arguments, owned by the bus.
+    using Heard = std::function<void(const char* signal, GVariant* arguments)>;
+    // Watches the signals of `interface` at `object` whose first argument is `firstArgument`,
+    // on the connection open now; `heard` runs for each on the calling thread's GLib context,
+    // as it dispatches (see GLibCalls). A watch replaces the one before. False, with the reason
+    // in problem(), when the bus cannot be reached.
+    bool Watch(const char* interface, const char* object, const char* firstArgument, Heard heard);
+    // Whether the watch still listens: a connection opened again after it broke has none, and
+    // what came meanwhile was not heard.
+    bool watching() const;
 
     const std::string& problem() const { return m_problem; }
     // The D-Bus name of the error the service answered the last failed call with, if it did
@@ -36,7 +49,10 @@ private:
     GDBusConnection* Connection();
 
     Environment m_environment;
+    void Unwatch();
+
     GObjectOwner<GDBusConnection> m_connection;
+    guint m_watch = 0;  // the subscription on m_connection, 0 for none
     std::string m_problem;
     std::string m_remoteError;
 };

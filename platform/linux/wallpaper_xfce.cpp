@@ -73,6 +73,30 @@ int ScreenCount(const Environment& environment) {
 XfceWallpaper::XfceWallpaper(const Environment& environment)
     : m_environment(environment), m_bus(environment), m_pictures(environment) {}
 
+const std::optional<std::vector<std::string>>& XfceWallpaper::Properties() {
+    if (m_properties && m_bus.watching()) return m_properties;
+    // The watch comes first, so that no property stored while the list is read goes unheard.
+    // Where it cannot be made, the read says why.
+    m_bus.Watch(kInterface, kObject, kChannel,
+                [this](const char* signal, GVariant* arguments) { Heard(signal, arguments); });
+    m_properties = LastImageProperties(m_bus);
+    return m_properties;
+}
+
+void XfceWallpaper::Heard(const char* signal, GVariant* arguments) {
+    if (!m_properties || g_variant_n_children(arguments) < 2) return;
+    const GVariantOwner child(g_variant_get_child_value(arguments, 1));
+    if (!g_variant_is_of_type(child.get(), G_VARIANT_TYPE_STRING)) return;
+    const std::string property = g_variant_get_string(child.get(), nullptr);
+    // The echo of each write names a property that is kept already; a new monitor or workspace
+    // names one that is not. A removal may be of a whole folder, so any one is taken as news.
+    const bool known = std::ranges::find(*m_properties, property) != m_properties->end();
+    const bool news = std::string(signal) == "PropertyRemoved" ||
+                      (!known && property.starts_with(std::string(kBackdrop) + "/") &&
+                       EndsWith(property, "/last-image"));
+    if (news) m_properties.reset();
+}
+
 std::string XfceWallpaper::Describe() const {
     return "XFCE (xfconf channel xfce4-desktop, the last-image properties under /backdrop; " +
            m_pictures.Describe() + ")";
@@ -81,7 +105,7 @@ std::string XfceWallpaper::Describe() const {
 bool XfceWallpaper::Set(const std::string& path) {
     const GLibCalls calls;
     // The desktop is asked first, so that no copy is made for a desktop that cannot be reached.
-    std::optional<std::vector<std::string>> properties = LastImageProperties(m_bus);
+    std::optional<std::vector<std::string>> properties = Properties();
     if (!properties) return false;
     if (properties->empty()) {
         // A desktop that has not stored a backdrop yet reads the first monitor and workspace of
@@ -112,19 +136,30 @@ bool XfceWallpaper::Set(const std::string& path) {
             done = false;
         }
     }
-    if (!done && picture) m_pictures.Refused(*picture);
+    if (done) {
+        // The daemon holds each of them now, those a desktop without a backdrop reads included.
+        m_properties = std::move(properties);
+    } else {
+        // What failed may be the daemon's change of its properties: they are read anew.
+        m_properties.reset();
+        if (picture) m_pictures.Refused(*picture);
+    }
     return done;
 }
 
 std::optional<std::string> XfceWallpaper::Current() {
     const GLibCalls calls;
-    const std::optional<std::vector<std::string>> properties = LastImageProperties(m_bus);
+    const std::optional<std::vector<std::string>>& properties = Properties();
     if (!properties) return std::nullopt;
     if (properties->empty()) return "";  // no backdrop stored yet
+    const std::string first = properties->front();
     const GVariantOwner reply =
-        Call(m_bus, "GetProperty", g_variant_new("(ss)", kChannel, properties->front().c_str()),
+        Call(m_bus, "GetProperty", g_variant_new("(ss)", kChannel, first.c_str()),
              G_VARIANT_TYPE("(v)"));
-    if (!reply) return std::nullopt;
+    if (!reply) {
+        m_properties.reset();
+        return std::nullopt;
+    }
     GVariantOwner value;
     g_variant_get(reply.get(), "(v)", value.out());
     if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) return std::nullopt;

@@ -16,6 +16,9 @@ namespace zorim::platform {
 // new picture at once. Bitmaps are handed over as they are where the system's image loader
 // reads BMP, else as PNG copies (DesktopPictures). One bus connection serves every call, and
 // each call is bounded, so that a desktop that hangs fails the change instead of holding it.
+// The properties are read once and kept: a set is then only the writes, as the desktop's own
+// tools make it. They are read again once the daemon says that one came or went, or a write
+// failed.
 class XfceWallpaper : public WallpaperBackend {
 public:
     explicit XfceWallpaper(const Environment& environment);
@@ -26,9 +29,16 @@ public:
     std::optional<std::string> Current() override;
 
 private:
+    // The last-image properties the daemon holds, in name order, as kept or read now; nothing
+    // when the daemon could not be asked.
+    const std::optional<std::vector<std::string>>& Properties();
+    // Drops the kept properties when the daemon's signal says that they changed.
+    void Heard(const char* signal, GVariant* arguments);
+
     Environment m_environment;
     SessionBus m_bus;
     DesktopPictures m_pictures;
+    std::optional<std::vector<std::string>> m_properties;
 };
 
 }  // namespace zorim::platform

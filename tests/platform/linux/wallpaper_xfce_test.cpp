@@ -11,6 +11,7 @@
 
 #include "support/awkward_names.h"
 #include "support/child_process.h"
+#include "support/desktop_session.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {
@@ -167,6 +168,25 @@ TEST_F(XfceWallpaperTest, EveryExistingLastImageIsWrittenAndNothingElse) {
     EXPECT_EQ(CopyOf(properties, prefix + "monitorVGA-1/workspace1/last-image"), copy);
     EXPECT_EQ(properties.at(prefix + "monitorHDMI-1/workspace0/image-style"), "5");
     EXPECT_EQ(wallpaper.Current(), bitmap);
+}
+
+// The properties are kept between sets, yet a monitor or workspace that the desktop adds later
+// is written at a later set: the daemon says that it came.
+TEST_F(XfceWallpaperTest, APropertyAddedLaterIsWrittenToo) {
+    const std::string prefix = "/backdrop/screen0/";
+    const std::string first = prefix + "monitorVGA-1/workspace0/last-image";
+    const std::string added = prefix + "monitorHDMI-1/workspace0/last-image";
+    Store(first, g_variant_new_string("/old/a.png"));
+    XfceWallpaper wallpaper(sandbox.environment);
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    const std::string copy = CopyOf(Backdrop(), first);
+
+    Store(added, g_variant_new_string("/old/b.png"));
+    EXPECT_TRUE(Eventually([&] {
+        return wallpaper.Set(bitmap) && CopyOf(Backdrop(), added) == copy;
+    })) << "the added property was never written";
+
+    EXPECT_EQ(CopyOf(Backdrop(), first), copy);
 }
 
 TEST_F(XfceWallpaperTest, RefusalsLeaveTheBackdropAsItWas) {
