@@ -279,13 +279,12 @@ void RemoveStaleTemporaries(const fs::path& path) {
     const std::string fileName = path.filename().string();
     const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        // The name first: it costs no call, and the folder may hold many other files.
+        if (!IsTemporaryOf(it->path().filename().string(), fileName)) continue;
         std::error_code entryError;
         if (it->is_symlink(entryError) || !it->is_regular_file(entryError)) continue;
         const auto modified = it->last_write_time(entryError);
-        if (entryError || modified > oldest ||
-            !IsTemporaryOf(it->path().filename().string(), fileName)) {
-            continue;
-        }
+        if (entryError || modified > oldest) continue;
         fs::remove(it->path(), entryError);
     }
 }
