@@ -22,13 +22,15 @@ bool SessionBus::Watch(const char* interface, const char* object, const char* fi
     GDBusConnection* connection = Connection();
     if (connection == nullptr) return false;
     Unwatch();
+    m_heard = std::make_unique<Heard>(std::move(heard));
     // Any sender: a signal that only looks like the service's costs the watcher no more than a
-    // look of its own.
+    // look of its own. GLib hands on no signal once the watch is gone, so the callback's data
+    // need live only as long as the watch.
     m_watch = g_dbus_connection_signal_subscribe(
         connection, nullptr, interface, nullptr, object, firstArgument, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
            GVariant* arguments, gpointer data) { (*static_cast<Heard*>(data))(signal, arguments); },
-        new Heard(std::move(heard)), [](gpointer data) { delete static_cast<Heard*>(data); });
+        m_heard.get(), nullptr);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "c_owner.h"
@@ -53,6 +54,10 @@ private:
 
     GObjectOwner<GDBusConnection> m_connection;
     guint m_watch = 0;  // the subscription on m_connection, 0 for none
+    // What the watch runs. Kept here rather than handed to GLib to free: GLib frees a
+    // subscription's data only when the watching thread's context runs again, which a backend
+    // being destroyed never does.
+    std::unique_ptr<Heard> m_heard;
     std::string m_problem;
     std::string m_remoteError;
 };
