@@ -3,6 +3,7 @@
 
 Usage: compare.py REPORT.json OURS FLOOR MAX_RATIO
 Prints both medians and the ratio; exits 1 when OURS is slower than MAX_RATIO times FLOOR.
+A MAX_RATIO of "-" prints the figures for the record, with no goal.
 """
 import json
 import sys
@@ -16,13 +17,18 @@ def median(report, name):
 
 
 def main():
-    path, ours, floor, limit = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+    path, ours, floor, limit = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     with open(path) as f:
         report = json.load(f)
     ours_time, unit = median(report, ours)
     floor_time, floor_unit = median(report, floor)
     assert unit == floor_unit, "both benchmarks must use one time unit"
     ratio = ours_time / floor_time
+    if limit == "-":
+        print(f"{ours}: {ours_time:.3f} {unit}  floor {floor}: {floor_time:.3f} {unit}  "
+              f"ratio {ratio:.2f}")
+        return
+    limit = float(limit)
     verdict = "ok" if ratio <= limit else "TOO SLOW"
     print(f"{ours}: {ours_time:.3f} {unit}  floor {floor}: {floor_time:.3f} {unit}  "
           f"ratio {ratio:.2f} (at most {limit})  {verdict}")

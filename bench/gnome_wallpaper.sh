@@ -33,8 +33,8 @@ compare_report "$report" BitmapItself GioClientFloor 1.2 || status=1
 echo "3840x2160 bitmap, GNOME set, the loader reads no BMP, set before: its copy again"
 compare_report "$report" CopyMadeBefore GioClientFloor 1.3 || status=1
 echo "For the record, no goal: the same sets against a one-shot GIO write of the key"
-compare_report "$report" BitmapItself GioFloor 1.3 || true
-compare_report "$report" CopyMadeBefore GioFloor 1.3 || true
+compare_report "$report" BitmapItself GioFloor -
+compare_report "$report" CopyMadeBefore GioFloor -
 
 # The first set of a bitmap where a copy must be made: the copies go before every run.
 export ZORIM_IMAGE_LOADER_READS_BMP=0
