@@ -222,12 +222,11 @@ xcb_pixmap_t Finish(xcb_connection_t* c, const RootPixmap& made,
 // A screen of several monitors is composed in memory shared with the server where it can be,
 // which reaches the pixmap without being sent.
 xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
-                            const QImage& picture) {
+                            const std::vector<QRect>& monitors, const QImage& picture) {
     const std::optional<PixelLayout> layout = LayoutFor(c, screen);
     if (!layout) return XCB_NONE;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
-    const std::vector<QRect> monitors = MonitorsOf(c, screen);
     std::unique_ptr<SharedImage> shared;
     QImage image;
     if (FillsTheScreen(monitors, screen)) {
@@ -389,11 +388,12 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
     // Each monitor is covered on its own, so the widest and the tallest monitor are all the
     // picture must cover: a bitmap far larger than that is shrunk while it is read, which saves
     // both the time and the memory of the full size.
+    // Asked once: each is a round trip to the server.
+    std::vector<std::vector<QRect>> monitors;
     QSize largest;
     for (auto it = xcb_setup_roots_iterator(setup); it.rem != 0; xcb_screen_next(&it)) {
-        for (const QRect& monitor : MonitorsOf(c, it.data)) {
-            largest = largest.expandedTo(monitor.size());
-        }
+        monitors.push_back(MonitorsOf(c, it.data));
+        for (const QRect& monitor : monitors.back()) largest = largest.expandedTo(monitor.size());
     }
     // Where one monitor fills the only screen, a picture read at the screen's size is the
     // background as it stands: its rows go to the server as they are decoded.
@@ -401,7 +401,7 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
     const std::optional<PixelLayout> layout = LayoutFor(c, first);
     std::optional<BandUpload> upload;
     if (xcb_setup_roots_length(setup) == 1 && layout && TakesPictureRows(*layout) &&
-        FillsTheScreen(MonitorsOf(c, first), first)) {
+        FillsTheScreen(monitors.front(), first)) {
         upload.emplace(c, first);
     }
     std::optional<QImage> picture = LoadBitmapImage(path, largest, upload ? &*upload : nullptr);
@@ -414,8 +414,9 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
         if (picture->format() != QImage::Format_RGB32) {
             *picture = picture->convertToFormat(QImage::Format_RGB32);
         }
+        std::size_t index = 0;
         for (auto it = xcb_setup_roots_iterator(setup); it.rem != 0; xcb_screen_next(&it)) {
-            const xcb_pixmap_t pixmap = MakeBackground(c, it.data, *picture);
+            const xcb_pixmap_t pixmap = MakeBackground(c, it.data, monitors[index++], *picture);
             if (pixmap == XCB_NONE) return std::nullopt;  // closing frees what was made
             pixmaps.push_back(pixmap);
         }
