@@ -4,17 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "gio_desktops.h"
 #include "platform/posix/wallpaper.h"
 #include "platform/posix/wallpaper_builtin.h"
 #include "platform/text.h"
-#include "wallpaper_gsettings.h"
 #include "wallpaper_lxde.h"
-#include "wallpaper_lxqt.h"
-#include "wallpaper_plasma.h"
 #include "wallpaper_sway.h"
 #include "wallpaper_swaybg.h"
 #include "wallpaper_x11.h"
-#include "wallpaper_xfce.h"
 #include "wayland_registry.h"
 
 namespace zorim::platform {
@@ -85,25 +82,16 @@ std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& envi
     // hand to borrow another desktop's theme or portals: the socket says what paints the screen.
     if (!environment.Get("SWAYSOCK").empty()) return std::make_unique<SwayWallpaper>(environment);
     switch (CurrentDesktop(environment.Get("XDG_CURRENT_DESKTOP"))) {
-        case Desktop::Gnome:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "GNOME",
-                                                        environment);
-        case Desktop::Unity:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Unity",
-                                                        environment);
-        case Desktop::Budgie:
-            return std::make_unique<GSettingsWallpaper>(
-                GSettingsFamily::Gnome, "Budgie", environment, GSettingsWallpaper::Caching::ByPath);
-        case Desktop::Cinnamon:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, "Cinnamon",
-                                                        environment);
-        case Desktop::Mate:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE", environment);
-        case Desktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
+        case Desktop::Gnome: return LoadGioWallpaper(GioDesktop::Gnome, environment);
+        case Desktop::Unity: return LoadGioWallpaper(GioDesktop::Unity, environment);
+        case Desktop::Budgie: return LoadGioWallpaper(GioDesktop::Budgie, environment);
+        case Desktop::Cinnamon: return LoadGioWallpaper(GioDesktop::Cinnamon, environment);
+        case Desktop::Mate: return LoadGioWallpaper(GioDesktop::Mate, environment);
+        case Desktop::Xfce: return LoadGioWallpaper(GioDesktop::Xfce, environment);
         // Plasma paints its own desktop over the X root window: under X11 too, only its shell
         // can change what is seen.
-        case Desktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
-        case Desktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);
+        case Desktop::Kde: return LoadGioWallpaper(GioDesktop::Kde, environment);
+        case Desktop::Lxqt: return LoadGioWallpaper(GioDesktop::Lxqt, environment);
         // pcmanfm's desktop window covers the X root, as Plasma's does.
         case Desktop::Lxde: return std::make_unique<LxdeWallpaper>(environment);
         case Desktop::None: break;

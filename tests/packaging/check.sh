@@ -64,7 +64,7 @@ dpkg -x "$work"/first/zorim-dbgsym_*_amd64.deb "$work/dbgsym"
 [[ -n "$build_id" && -f "$work/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ]] ||
     fail "zorim-dbgsym lacks the debug symbols of build ID '$build_id'"
 
-for file in usr/bin/zorim usr/share/applications/zorim.desktop \
+for file in usr/bin/zorim usr/lib/zorim/gio-desktops.so usr/share/applications/zorim.desktop \
     usr/share/icons/hicolor/{16x16,32x32,48x48,128x128}/apps/zorim.png \
     usr/share/icons/hicolor/scalable/apps/zorim.svg \
     usr/share/metainfo/io.github.zorim.Zorim.metainfo.xml usr/share/man/man1/zorim.1.gz \
@@ -213,6 +213,19 @@ if [[ -n "$window" ]] && kill -0 "$program_pid" 2>/dev/null; then
     fi
 else
     fail "the installed program showed no main window: $(cat "$work/program.log")"
+fi
+
+# The GIO desktops come from the program's module: a change on GNOME's settings (in memory here)
+# from the command line loads it and succeeds.
+printf '[Settings]\nBitmapPath=%s/Pictures/\n' "$home" >"$home/.config/Zorim.INI"
+status=0
+env -i PATH=/usr/bin:/bin "${export_home[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" \
+    XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory "$program" --change-now \
+    >"$work/change.log" 2>&1 || status=$?
+if ((status == 0)) && ! grep -q "cannot be reached" "$work/change.log"; then
+    pass "the installed program sets a GNOME wallpaper through its module"
+else
+    fail "a GNOME change from the command line ended with status $status: $(cat "$work/change.log")"
 fi
 
 if ((failures > 0)); then
