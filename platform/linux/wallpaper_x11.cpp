@@ -2,7 +2,6 @@
 
 #include <xcb/xcb.h>
 
-#include <QPainter>
 #include <QRegion>
 #include <algorithm>
 #include <array>
@@ -15,6 +14,7 @@
 
 #include "bitmap_image.h"
 #include "c_owner.h"
+#include "cover_scale.h"
 #include "x11_screen.h"
 #include "x11_shared_image.h"
 
@@ -135,32 +135,19 @@ bool FillsTheScreen(const std::vector<QRect>& monitors, const xcb_screen_t* scre
            monitors.front() == QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
 }
 
-// The background of a screen of several monitors, drawn into `screen`: the picture scaled to
-// cover each monitor on its own, as one picture stretched across them all would be cut at their
-// edges and distorted. The null image when there is no memory for it.
+// The background of a screen, drawn into `screen`: the picture scaled to cover each monitor on
+// its own, as one picture stretched across several would be cut at their edges and distorted.
+// The null image when there is no memory for it.
 QImage Compose(const QImage& picture, QImage screen, const std::vector<QRect>& monitors) {
     if (screen.isNull()) return {};
     QRegion shown;
     for (const QRect& monitor : monitors) shown += monitor;
-    if (shown != QRegion(screen.rect())) screen.fill(Qt::black);  // what no monitor shows
-    QPainter painter(&screen);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // The part that shows is scaled straight onto the monitor, with no copy in between, and
-    // bilinear: the picture was shrunk by a whole factor while it was read, so what is left is
-    // mostly less than half, where bilinear loses nothing. A monitor much smaller than the
-    // largest one gets the averaging scale, which every pixel of the picture counts in.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const QRect& monitor : monitors) {
-        const QRect part = CoverPart(picture.size(), monitor.width(), monitor.height());
-        if (part.width() < 2 * monitor.width() && part.height() < 2 * monitor.height()) {
-            painter.drawImage(monitor, picture, part);
-            continue;
-        }
-        const QImage scaled = ScaleToCover(picture, monitor.width(), monitor.height());
-        if (scaled.isNull()) return {};
-        painter.drawImage(monitor.topLeft(), scaled);
+    if (shown.intersected(screen.rect()) != QRegion(screen.rect())) {
+        screen.fill(Qt::black);  // what no monitor shows
     }
-    painter.end();
+    for (const QRect& monitor : monitors) {
+        if (!DrawCover(picture, monitor, screen)) return {};
+    }
     return screen;
 }
 
@@ -219,8 +206,8 @@ xcb_pixmap_t Finish(xcb_connection_t* c, const RootPixmap& made,
 }
 
 // Draws the picture, scaled to cover each monitor, into a new root-sized pixmap. None on failure.
-// A screen of several monitors is composed in memory shared with the server where it can be,
-// which reaches the pixmap without being sent.
+// A picture that is not the screen's own size is composed in memory shared with the server
+// where it can be, which reaches the pixmap without being sent.
 xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
                             const std::vector<QRect>& monitors, const QImage& picture) {
     const std::optional<PixelLayout> layout = LayoutFor(c, screen);
@@ -229,8 +216,8 @@ xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
     const int height = screen->height_in_pixels;
     std::unique_ptr<SharedImage> shared;
     QImage image;
-    if (FillsTheScreen(monitors, screen)) {
-        image = ScaleToCover(picture, width, height);
+    if (FillsTheScreen(monitors, screen) && picture.size() == QSize(width, height)) {
+        image = picture;
     } else {
         if (TakesPictureRows(*layout)) shared = SharedImage::Make(c, width, height);
         image =
@@ -253,52 +240,61 @@ xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
     return Finish(c, made, cookies);
 }
 
-// Takes the rows of a picture of exactly the screen's size as they are decoded, and passes them
-// to a new pixmap in bands through memory shared with the server: the server copies one band
-// while the next is decoded, and the picture is never held whole on this side.
-class BandUpload final : public PictureRows {
+// Passes the rows of one area of a pixmap to the server in bands through memory shared with it:
+// the server copies one band while the next is filled. Rows come once each, from the top down
+// or from the bottom up.
+class BandWriter {
 public:
-    BandUpload(xcb_connection_t* c, const xcb_screen_t* screen) : m_c(c), m_screen(screen) {}
-
-    bool Begin(QSize size) override {
-        if (size != QSize(m_screen->width_in_pixels, m_screen->height_in_pixels)) return false;
-        m_bandRows = std::clamp(kBandBytes / (4 * size.width()), 1, size.height());
-        m_memory = SharedImage::Make(m_c, size.width(), 2 * m_bandRows);
-        if (!m_memory) return false;
-        m_made = MakeRootPixmap(m_c, m_screen, m_cookies);
-        return true;
+    // None where the server cannot share memory with us.
+    static std::unique_ptr<BandWriter> Make(xcb_connection_t* c, const RootPixmap& target,
+                                            std::uint8_t depth, const QRect& area) {
+        const int bandRows = std::clamp(kBandBytes / (4 * area.width()), 1, area.height());
+        std::unique_ptr<SharedImage> memory = SharedImage::Make(c, area.width(), 2 * bandRows);
+        if (!memory) return nullptr;
+        return std::unique_ptr<BandWriter>(
+            new BandWriter(c, target, depth, area, std::move(memory), bandRows));
     }
 
-    QRgb* Row(int y) override {
+    // Where row y of the area goes, good until the next call; null when the server failed.
+    QRgb* Row(int y) {
         if (m_rows == 0 || y < m_top || y >= m_top + m_rows) {
-            // Rows come from the top down or from the bottom up: the band reaches on that way.
+            // The band reaches on the way the rows come.
             const bool upwards = m_rows == 0 ? y > 0 : y < m_top;
             if (!Flush()) return nullptr;
-            const int height = m_screen->height_in_pixels;
             m_top = upwards ? std::max(0, y - m_bandRows + 1) : y;
-            m_rows = std::min(m_bandRows, upwards ? y + 1 - m_top : height - y);
+            m_rows = std::min(m_bandRows, upwards ? y + 1 - m_top : m_area.height() - y);
         }
         return m_memory->Row(m_half * m_bandRows + (y - m_top));
     }
 
-    bool End() override {
-        if (!Flush()) return false;
-        m_pixmap = Finish(m_c, m_made, m_cookies);
-        return m_pixmap != XCB_NONE;
+    // Sends the last band, and waits until the server has read every band.
+    bool Finish() {
+        bool ok = Flush();
+        for (std::optional<xcb_void_cookie_t>& sent : m_sent) {
+            if (sent) ok = Check(m_c, *sent) && ok;
+            sent.reset();
+        }
+        return ok;
     }
-
-    // The pixmap the picture went to, once End() succeeded.
-    xcb_pixmap_t pixmap() const { return m_pixmap; }
 
 private:
     static constexpr int kBandBytes = 512 * 1024;
+
+    BandWriter(xcb_connection_t* c, const RootPixmap& target, std::uint8_t depth, const QRect& area,
+               std::unique_ptr<SharedImage> memory, int bandRows)
+        : m_c(c),
+          m_target(target),
+          m_depth(depth),
+          m_area(area),
+          m_memory(std::move(memory)),
+          m_bandRows(bandRows) {}
 
     // Sends the band that was filled, and waits until the server has read the other one, which
     // is filled next.
     bool Flush() {
         if (m_rows == 0) return true;
-        m_sent[m_half] = m_memory->Put(m_made.pixmap, m_made.gc, m_screen->root_depth,
-                                       m_half * m_bandRows, m_rows, m_top);
+        m_sent[m_half] = m_memory->Put(m_target.pixmap, m_target.gc, m_depth, m_half * m_bandRows,
+                                       m_rows, m_area.y() + m_top, m_area.x());
         m_half ^= 1;
         if (m_sent[m_half] && !Check(m_c, *m_sent[m_half])) return false;
         m_sent[m_half].reset();
@@ -306,15 +302,139 @@ private:
     }
 
     xcb_connection_t* m_c;
-    const xcb_screen_t* m_screen;
+    RootPixmap m_target;
+    std::uint8_t m_depth;
+    QRect m_area;
     std::unique_ptr<SharedImage> m_memory;  // two bands
-    RootPixmap m_made;
-    std::vector<xcb_void_cookie_t> m_cookies;
     std::optional<xcb_void_cookie_t> m_sent[2];
-    int m_bandRows = 0;
+    int m_bandRows;
     int m_half = 0;
     int m_top = 0;
     int m_rows = 0;  // in the band being filled
+};
+
+// Takes the rows of a picture as they are decoded and makes the screen's background from them
+// in a new pixmap, in bands through memory shared with the server, so that the picture is never
+// held whole on this side. A picture of the size of the one monitor that fills the screen goes
+// as it is; else each monitor's rows are scaled from the two rows of the picture they need, as
+// soon as both came. Monitors that overlap, or that would shrink their part of the picture to
+// less than half, are left to the composing in memory.
+class ScreenUpload final : public PictureRows {
+public:
+    ScreenUpload(xcb_connection_t* c, const xcb_screen_t* screen, std::vector<QRect> monitors)
+        : m_c(c), m_screen(screen), m_monitors(std::move(monitors)) {}
+
+    bool Begin(QSize size) override {
+        const QRect whole(0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels);
+        m_direct = FillsTheScreen(m_monitors, m_screen) && size == whole.size();
+        std::vector<QRect> shown;
+        QRegion covered;
+        for (const QRect& monitor : m_monitors) {
+            const QRect part = monitor.intersected(whole);
+            if (part.isEmpty()) continue;
+            if (covered.intersects(part)) return false;
+            covered += part;
+            shown.push_back(part);
+            if (m_direct) continue;
+            std::optional<CoverScaler> scaler = CoverScaler::Make(size, monitor, part);
+            if (!scaler) return false;
+            m_scalers.push_back({std::move(*scaler), 0});
+        }
+        if (shown.empty()) return false;
+        m_made = MakeRootPixmap(m_c, m_screen, m_cookies);
+        for (const QRect& part : shown) {
+            m_writers.push_back(BandWriter::Make(m_c, m_made, m_screen->root_depth, part));
+            if (!m_writers.back()) return Abandon();
+        }
+        if (covered != QRegion(whole)) FillBlack(whole);  // what no monitor shows
+        if (!m_direct) {
+            for (std::vector<QRgb>& buffer : m_buffers) buffer.resize(std::size_t(size.width()));
+        }
+        return true;
+    }
+
+    QRgb* Row(int y) override {
+        if (m_direct) return m_writers.front()->Row(y);
+        if (!m_filled) m_upwards = y > 0;
+        if (m_filled && !Take(*m_filled)) return nullptr;
+        m_filled = y;
+        return m_buffers[y & 1].data();
+    }
+
+    bool End() override {
+        if (!m_direct && (!m_filled || !Take(*m_filled))) return false;
+        for (const ScalerAt& at : m_scalers) {
+            if (at.done != at.scaler.rows()) return false;
+        }
+        bool ok = true;
+        for (const std::unique_ptr<BandWriter>& writer : m_writers) ok = writer->Finish() && ok;
+        m_writers.clear();  // the shared memory is let go before the pixmap is kept
+        m_pixmap = Finish(m_c, m_made, m_cookies);
+        return ok && m_pixmap != XCB_NONE;
+    }
+
+    // The pixmap the picture went to, once End() succeeded.
+    xcb_pixmap_t pixmap() const { return m_pixmap; }
+
+private:
+    struct ScalerAt {
+        CoverScaler scaler;
+        int done;  // the rows made so far, from the top or from the bottom
+    };
+
+    bool Abandon() {
+        m_writers.clear();
+        xcb_free_gc(m_c, m_made.gc);
+        xcb_free_pixmap(m_c, m_made.pixmap);
+        return false;
+    }
+
+    void FillBlack(const QRect& whole) {
+        const std::uint32_t black = m_screen->black_pixel;
+        m_cookies.push_back(xcb_change_gc_checked(m_c, m_made.gc, XCB_GC_FOREGROUND, &black));
+        const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(whole.width()),
+                                  static_cast<std::uint16_t>(whole.height())};
+        m_cookies.push_back(
+            xcb_poly_fill_rectangle_checked(m_c, m_made.pixmap, m_made.gc, 1, &all));
+    }
+
+    // The row of the picture in the buffers, or null when it is not there.
+    const QRgb* Source(int y) const {
+        return m_have[y & 1] == y ? m_buffers[y & 1].data() : nullptr;
+    }
+
+    // Row y of the picture is whole: each monitor makes the rows that it completes. The rows
+    // come one way, so each monitor's rows that need this one and the last one are made now.
+    bool Take(int y) {
+        m_have[y & 1] = y;
+        for (std::size_t m = 0; m < m_scalers.size(); ++m) {
+            CoverScaler& scaler = m_scalers[m].scaler;
+            int& done = m_scalers[m].done;
+            for (; done < scaler.rows(); ++done) {
+                const int i = m_upwards ? scaler.rows() - 1 - done : done;
+                if (m_upwards ? scaler.FirstSource(i) < y : scaler.SecondSource(i) > y) break;
+                const QRgb* first = Source(scaler.FirstSource(i));
+                const QRgb* second = Source(scaler.SecondSource(i));
+                QRgb* out = m_writers[m]->Row(i);
+                if (first == nullptr || second == nullptr || out == nullptr) return false;
+                scaler.Draw(i, first, second, out);
+            }
+        }
+        return true;
+    }
+
+    xcb_connection_t* m_c;
+    const xcb_screen_t* m_screen;
+    std::vector<QRect> m_monitors;
+    bool m_direct = false;
+    std::vector<ScalerAt> m_scalers;
+    std::vector<std::unique_ptr<BandWriter>> m_writers;  // one for each monitor that shows
+    RootPixmap m_made;
+    std::vector<xcb_void_cookie_t> m_cookies;
+    std::vector<QRgb> m_buffers[2];  // the last two rows of the picture
+    int m_have[2] = {-1, -1};        // which rows they are
+    std::optional<int> m_filled;     // the row being filled
+    bool m_upwards = false;
     xcb_pixmap_t m_pixmap = XCB_NONE;
 };
 
@@ -395,14 +515,13 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
         monitors.push_back(MonitorsOf(c, it.data));
         for (const QRect& monitor : monitors.back()) largest = largest.expandedTo(monitor.size());
     }
-    // Where one monitor fills the only screen, a picture read at the screen's size is the
-    // background as it stands: its rows go to the server as they are decoded.
+    // On the only screen, where its pixels are the picture's own, the rows go on to the server
+    // as they are decoded, scaled to each monitor on the way where they must be.
     const xcb_screen_t* first = xcb_setup_roots_iterator(setup).data;
     const std::optional<PixelLayout> layout = LayoutFor(c, first);
-    std::optional<BandUpload> upload;
-    if (xcb_setup_roots_length(setup) == 1 && layout && TakesPictureRows(*layout) &&
-        FillsTheScreen(monitors.front(), first)) {
-        upload.emplace(c, first);
+    std::optional<ScreenUpload> upload;
+    if (xcb_setup_roots_length(setup) == 1 && layout && TakesPictureRows(*layout)) {
+        upload.emplace(c, first, monitors.front());
     }
     std::optional<QImage> picture = LoadBitmapImage(path, largest, upload ? &*upload : nullptr);
     if (!picture) return std::nullopt;

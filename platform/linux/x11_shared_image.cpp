@@ -57,13 +57,13 @@ QImage SharedImage::image() const {
 }
 
 xcb_void_cookie_t SharedImage::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
-                                   int first, int rows, int y) const {
+                                   int first, int rows, int y, int x) const {
     const auto width = static_cast<std::uint16_t>(m_width);
     return xcb_shm_put_image_checked(
         m_connection, drawable, gc, width, static_cast<std::uint16_t>(m_height), 0,
-        static_cast<std::uint16_t>(first), width, static_cast<std::uint16_t>(rows), 0,
-        static_cast<std::int16_t>(y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, /*send_event=*/0, m_segment,
-        0);
+        static_cast<std::uint16_t>(first), width, static_cast<std::uint16_t>(rows),
+        static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), depth,
+        XCB_IMAGE_FORMAT_Z_PIXMAP, /*send_event=*/0, m_segment, 0);
 }
 
 }  // namespace zorim::platform

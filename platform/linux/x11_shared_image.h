@@ -30,11 +30,11 @@ public:
                                                       static_cast<std::size_t>(m_width) *
                                                       static_cast<std::size_t>(y));
     }
-    // Copies `rows` rows from row `first` into the drawable at row `y`, for a drawable of the given
-    // depth and 32 bits a pixel. The cookie tells when the server has read them: until then they
-    // must not change.
+    // Copies `rows` rows from row `first` into the drawable at row `y`, column `x`, for a drawable
+    // of the given depth and 32 bits a pixel. The cookie tells when the server has read them:
+    // until then they must not change.
     xcb_void_cookie_t Put(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int first,
-                          int rows, int y) const;
+                          int rows, int y, int x = 0) const;
 
 private:
     SharedImage(xcb_connection_t* c, int width, int height, unsigned char* memory,

@@ -323,8 +323,8 @@ Shown SetOnXvfb(const std::string& bytes, int width, int height, bool twoMonitor
 
 // Where the server shares memory with us, the picture reaches the root through it: in bands as
 // it is decoded at the screen's size (several bands here, whichever way the file's rows run), or
-// shrunk while read, or composed in it for two monitors. The root shows the same pixels as where
-// the image is sent, and the server keeps none of the shared memory.
+// shrunk while read, or scaled to each monitor as its rows come. The root shows the same pixels as
+// where the image is sent, and the server keeps none of the shared memory.
 TEST(X11SharedMemoryTest, TheRootShowsTheSameWithAndWithoutSharedMemory) {
     if (!ProgramExists("Xvfb") || !ProgramExists("xrandr")) {
         GTEST_SKIP() << "Xvfb or xrandr is missing (scripts/setup.sh test)";
@@ -345,6 +345,8 @@ TEST(X11SharedMemoryTest, TheRootShowsTheSameWithAndWithoutSharedMemory) {
         {"the screen's size, rows from the top down", 600, 500, true, false},
         {"twice the screen's size", 300, 250, false, false},
         {"two monitors", 400, 150, false, true},
+        {"two monitors, rows from the top down", 400, 150, true, true},
+        {"no whole factor of the screen's size", 400, 333, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
