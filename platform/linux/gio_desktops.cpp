@@ -1,4 +1,4 @@
-#include "gio_desktops.h"
+#include "desktop_modules.h"
 
 #include "wallpaper_gsettings.h"
 #include "wallpaper_lxqt.h"
@@ -7,24 +7,25 @@
 
 namespace zorim::platform {
 
-std::unique_ptr<WallpaperBackend> MakeGioWallpaper(GioDesktop desktop,
+std::unique_ptr<WallpaperBackend> MakeGioWallpaper(ModuleDesktop desktop,
                                                    const Environment& environment) {
-    const char* name = GioDesktopName(desktop);
+    const char* name = ModuleDesktopName(desktop);
     switch (desktop) {
-        case GioDesktop::Gnome:
-        case GioDesktop::Unity:
+        case ModuleDesktop::Gnome:
+        case ModuleDesktop::Unity:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, name, environment);
-        case GioDesktop::Budgie:
+        case ModuleDesktop::Budgie:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, name, environment,
                                                         GSettingsWallpaper::Caching::ByPath);
-        case GioDesktop::Cinnamon:
+        case ModuleDesktop::Cinnamon:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, name,
                                                         environment);
-        case GioDesktop::Mate:
+        case ModuleDesktop::Mate:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, name, environment);
-        case GioDesktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
-        case GioDesktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
-        case GioDesktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);
+        case ModuleDesktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
+        case ModuleDesktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
+        case ModuleDesktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);
+        default: break;  // the display module's
     }
     return nullptr;
 }

@@ -1,105 +1,77 @@
 #include "wallpaper_detect.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
+#include <optional>
 
-#include "gio_desktops.h"
+#include "desktop_modules.h"
 #include "platform/posix/wallpaper.h"
 #include "platform/posix/wallpaper_builtin.h"
 #include "platform/text.h"
-#include "wallpaper_lxde.h"
-#include "wallpaper_sway.h"
-#include "wallpaper_swaybg.h"
-#include "wallpaper_x11.h"
-#include "wayland_registry.h"
 
 namespace zorim::platform {
 
 namespace {
 
-enum class Desktop { None, Gnome, Unity, Budgie, Cinnamon, Mate, Xfce, Kde, Lxqt, Lxde };
-
-Desktop DesktopOfToken(const std::string& token) {
+std::optional<ModuleDesktop> DesktopOfToken(const std::string& token) {
     struct Known {
         const char* token;
-        Desktop desktop;
+        ModuleDesktop desktop;
     };
     static const Known kKnown[] = {
-        {"GNOME", Desktop::Gnome},       {"Unity", Desktop::Unity},
-        {"Budgie", Desktop::Budgie},     {"X-Cinnamon", Desktop::Cinnamon},
-        {"Cinnamon", Desktop::Cinnamon}, {"MATE", Desktop::Mate},
-        {"XFCE", Desktop::Xfce},         {"KDE", Desktop::Kde},
-        {"LXQt", Desktop::Lxqt},         {"LXDE", Desktop::Lxde},
+        {"GNOME", ModuleDesktop::Gnome},       {"Unity", ModuleDesktop::Unity},
+        {"Budgie", ModuleDesktop::Budgie},     {"X-Cinnamon", ModuleDesktop::Cinnamon},
+        {"Cinnamon", ModuleDesktop::Cinnamon}, {"MATE", ModuleDesktop::Mate},
+        {"XFCE", ModuleDesktop::Xfce},         {"KDE", ModuleDesktop::Kde},
+        {"LXQt", ModuleDesktop::Lxqt},         {"LXDE", ModuleDesktop::Lxde},
     };
     for (const Known& known : kKnown) {
         if (EqualIgnoringAsciiCase(token, known.token)) return known.desktop;
     }
-    return Desktop::None;
+    return std::nullopt;
 }
 
 // The desktop named by XDG_CURRENT_DESKTOP, a colon-separated list from the most to the least
 // specific name. Desktops built on GNOME list "GNOME" too ("Budgie:GNOME", "ubuntu:GNOME"), so
-// GNOME counts only when no other known desktop is listed.
-Desktop CurrentDesktop(const std::string& list) {
+// GNOME counts only when no other known desktop is listed. Plasma and pcmanfm (LXDE) paint their
+// own desktop over the X root window: under X11 too, only they can change what is seen.
+std::optional<ModuleDesktop> CurrentDesktop(const std::string& list) {
     bool gnome = false;
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t end = std::min(list.find(':', start), list.size());
-        const Desktop desktop = DesktopOfToken(list.substr(start, end - start));
-        if (desktop == Desktop::Gnome) {
+        const auto desktop = DesktopOfToken(list.substr(start, end - start));
+        if (desktop == ModuleDesktop::Gnome) {
             gnome = true;
-        } else if (desktop != Desktop::None) {
+        } else if (desktop) {
             return desktop;
         }
         start = end + 1;
     }
-    return gnome ? Desktop::Gnome : Desktop::None;
+    if (gnome) return ModuleDesktop::Gnome;
+    return std::nullopt;
 }
 
-// A Wayland session with no desktop known here. The wlroots compositors without an IPC of
-// their own for it (Hyprland, river, labwc, Wayfire, niri...) offer the layer-shell that swaybg
-// draws on; any other compositor leaves Zorim no way to change what is seen, and a change must
-// then fail rather than be reported as done.
-std::unique_ptr<WallpaperBackend> WaylandWallpaper(const Environment& environment) {
-    const auto globals = WaylandGlobals(environment, std::chrono::seconds(2));
-    if (globals &&
-        std::find(globals->begin(), globals->end(), "zwlr_layer_shell_v1") != globals->end()) {
-        return std::make_unique<SwaybgWallpaper>(environment);
+// The desktop that paints this session's screen, or none for a session without a display.
+std::optional<ModuleDesktop> SessionDesktop(const Environment& environment) {
+    // sway sets SWAYSOCK for the programs it starts, while XDG_CURRENT_DESKTOP is often set by
+    // hand to borrow another desktop's theme or portals: the socket says what paints the screen.
+    if (!environment.Get("SWAYSOCK").empty()) return ModuleDesktop::Sway;
+    if (const auto desktop = CurrentDesktop(environment.Get("XDG_CURRENT_DESKTOP"))) {
+        return desktop;
     }
-    const std::string desktop = environment.Get("XDG_CURRENT_DESKTOP");
-    std::string which = "the compositor at " + environment.Get("WAYLAND_DISPLAY");
-    if (!desktop.empty()) which += " (" + desktop + ")";
-    which +=
-        globals ? " offers no layer-shell (zwlr_layer_shell_v1) for swaybg" : " did not answer";
-    return std::make_unique<UnknownWaylandWallpaper>(environment, which);
+    // Under a Wayland compositor the X root window is an invisible leftover of the X
+    // compatibility server: a wallpaper drawn there would be reported as set and never seen.
+    if (!environment.Get("WAYLAND_DISPLAY").empty()) return ModuleDesktop::Wayland;
+    if (!environment.Get("DISPLAY").empty()) return ModuleDesktop::X11;
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& environment) {
-    // sway sets SWAYSOCK for the programs it starts, while XDG_CURRENT_DESKTOP is often set by
-    // hand to borrow another desktop's theme or portals: the socket says what paints the screen.
-    if (!environment.Get("SWAYSOCK").empty()) return std::make_unique<SwayWallpaper>(environment);
-    switch (CurrentDesktop(environment.Get("XDG_CURRENT_DESKTOP"))) {
-        case Desktop::Gnome: return LoadGioWallpaper(GioDesktop::Gnome, environment);
-        case Desktop::Unity: return LoadGioWallpaper(GioDesktop::Unity, environment);
-        case Desktop::Budgie: return LoadGioWallpaper(GioDesktop::Budgie, environment);
-        case Desktop::Cinnamon: return LoadGioWallpaper(GioDesktop::Cinnamon, environment);
-        case Desktop::Mate: return LoadGioWallpaper(GioDesktop::Mate, environment);
-        case Desktop::Xfce: return LoadGioWallpaper(GioDesktop::Xfce, environment);
-        // Plasma paints its own desktop over the X root window: under X11 too, only its shell
-        // can change what is seen.
-        case Desktop::Kde: return LoadGioWallpaper(GioDesktop::Kde, environment);
-        case Desktop::Lxqt: return LoadGioWallpaper(GioDesktop::Lxqt, environment);
-        // pcmanfm's desktop window covers the X root, as Plasma's does.
-        case Desktop::Lxde: return std::make_unique<LxdeWallpaper>(environment);
-        case Desktop::None: break;
+    if (const auto desktop = SessionDesktop(environment)) {
+        return LoadModuleWallpaper(*desktop, environment);
     }
-    // Under a Wayland compositor the X root window is an invisible leftover of the X
-    // compatibility server: a wallpaper drawn there would be reported as set and never seen.
-    if (!environment.Get("WAYLAND_DISPLAY").empty()) return WaylandWallpaper(environment);
-    if (!environment.Get("DISPLAY").empty()) return std::make_unique<X11Wallpaper>(environment);
     // No display at all: the wallpaper is only kept in the record.
     return std::make_unique<BuiltinWallpaper>(environment);
 }

@@ -215,12 +215,12 @@ else
     fail "the installed program showed no main window: $(cat "$work/program.log")"
 fi
 
-# The GIO desktops come from the program's module: a change on GNOME's settings (in memory here)
-# from the command line loads it and succeeds.
+# The GIO desktops come from the program's module: a change on GNOME's settings (a keyfile in the
+# private home here) from the command line loads it and succeeds.
 printf '[Settings]\nBitmapPath=%s/Pictures/\n' "$home" >"$home/.config/Zorim.INI"
 status=0
 env -i PATH=/usr/bin:/bin "${export_home[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" \
-    XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory "$program" --change-now \
+    XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile "$program" --change-now \
     >"$work/change.log" 2>&1 || status=$?
 if ((status == 0)) && ! grep -q "cannot be reached" "$work/change.log"; then
     pass "the installed program sets a GNOME wallpaper through its module"
