@@ -5,8 +5,8 @@
 namespace zorim::platform {
 
 // A library of the system opened on the first call that needs it rather than with the program, so
-// that a session that never needs it never maps it. Opened once and kept for the run, by its
-// versioned file name, through the system's own search (never a path from the environment).
+// that a session that never needs it never maps it. Opened by its versioned file name, where the
+// program's linked libraries are found, and kept for the run.
 class SystemLibrary {
 public:
     explicit SystemLibrary(const char* soname);
