@@ -1,7 +1,9 @@
 // The wallpaper change: lists the folder's bitmaps and sets the next one, or a random one.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "rotation/rotation.h"
@@ -27,28 +29,35 @@ bool Rotation::ChangeWallpaper() {
         // Listed afresh each time, so files added or removed count from the next change on and
         // an index always means a position in the folder as it is now. The folder is joined to
         // the pattern as it stands: a folder chosen in the dialog already ends with a separator.
+        // A random draw may take any name; the folder's order takes the one after the current
+        // or, past the end, the first, so only those two are kept.
+        const bool random = m_state.settings.RandomChange.get() == -1;
+        const std::int64_t after = std::int64_t{m_state.window.CurrentIndex.value()} + 1;
         std::vector<std::string>& bitmaps = m_bitmaps;
         bitmaps.clear();
+        std::size_t count = 0;
         for (std::string name = m_system.Dir(m_state.settings.BitmapPath.get() + "*.bmp");
-             !name.empty(); name = m_system.Dir()) {
-            if (bitmaps.size() == kMostBitmaps) {
+             !name.empty(); name = m_system.Dir(), ++count) {
+            if (count == kMostBitmaps) {
                 Raise(ErrorNumber::Overflow);
             }
-            bitmaps.push_back(std::move(name));
+            if (random || count == 0 || static_cast<std::int64_t>(count) == after) {
+                bitmaps.push_back(std::move(name));
+            }
         }
-        if (bitmaps.empty()) {
+        if (count == 0) {
             m_view.MsgBox(
                 "No bitmap in the directory currently selected! Please use 'Set path...' to "
                 "select another directory.");
             return false;
         }
-        const Int16 last = Int16::Narrow(static_cast<std::int64_t>(bitmaps.size()) - 1);
+        const Int16 last = Int16::Narrow(static_cast<std::int64_t>(count) - 1);
 
-        if (m_state.settings.RandomChange.get() == -1) {
+        if (random) {
             // A fresh seed before every draw; the draw is below 1, so the last name is as likely
             // as any other and never overshot. Random choices leave the saved position alone.
             m_system.Randomize();
-            const double draw = m_system.Rnd() * static_cast<double>(bitmaps.size());
+            const double draw = m_system.Rnd() * static_cast<double>(count);
             m_state.window.CurrentIndex =
                 Int16::Narrow(static_cast<std::int64_t>(std::floor(draw)));
         } else {
@@ -59,9 +68,10 @@ bool Rotation::ChangeWallpaper() {
             m_state.window.SavedIndex = m_state.window.CurrentIndex;
         }
 
-        // A copy: the listing is the program's, and the name outlives the desktop's call.
-        const std::string name =
-            bitmaps[static_cast<std::size_t>(m_state.window.CurrentIndex.value())];
+        // A copy: the listing is the program's, and the name outlives the desktop's call. In
+        // the folder's order the listing holds the first name, then the one after the current.
+        const auto index = static_cast<std::size_t>(m_state.window.CurrentIndex.value());
+        const std::string name = bitmaps[random ? index : std::min<std::size_t>(index, 1)];
         const int result = m_system.SystemParametersInfoA(
             platform::SPI_SETDESKWALLPAPER, 0, m_state.settings.BitmapPath.get() + name,
             platform::SPIF_UPDATEINIFILE | platform::SPIF_SENDCHANGE);
