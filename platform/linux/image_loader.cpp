@@ -40,10 +40,7 @@ std::optional<Pixbuf> LoadPixbuf() {
         ZORIM_FIND(library, gdk_pixbuf_loader_write),
         ZORIM_FIND(library, gdk_pixbuf_loader_close),
     };
-    if (calls.getFormats && calls.formatName && calls.formatIsDisabled && calls.newLoader &&
-        calls.setSize && calls.write && calls.close) {
-        return calls;
-    }
+    if (library.allFound()) return calls;
     std::fprintf(stderr,
                  "zorim: cannot ask the system's image loader (%s); bitmaps are handed over as "
                  "PNG copies\n",

@@ -44,10 +44,7 @@ std::optional<Deflate> LoadDeflate() {
         ZORIM_FIND(library, libdeflate_zlib_compress),
         ZORIM_FIND(library, libdeflate_free_compressor),
     };
-    if (calls.crc32 && calls.allocCompressor && calls.compressBound && calls.compress &&
-        calls.freeCompressor) {
-        return calls;
-    }
+    if (library.allFound()) return calls;
     std::fprintf(stderr, "zorim: cannot write PNG copies: %s\n", library.problem().c_str());
     return std::nullopt;
 }

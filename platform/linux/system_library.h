@@ -18,6 +18,8 @@ public:
     Function* Find(const char* name) const {
         return reinterpret_cast<Function*>(Address(name));
     }
+    // True while the library is loaded and every function asked for was found.
+    bool allFound() const { return m_problem.empty(); }
     // Why the library or a function could not be had, once Find has given null.
     const std::string& problem() const { return m_problem; }
 
