@@ -17,6 +17,7 @@ std::string DescriptionOf(ErrorNumber number) {
         case ErrorNumber::TypeMismatch: return "Type mismatch";
         case ErrorNumber::FileNotFound: return "File not found";
         case ErrorNumber::DeviceIO: return "Device I/O error";
+        case ErrorNumber::DeviceUnavailable: return "Device unavailable";
         case ErrorNumber::DiskNotReady: return "Disk not ready";
         case ErrorNumber::InputPastEndOfFile: return "Input past end of file";
         case ErrorNumber::PathFileAccess: return "Path/File access error";

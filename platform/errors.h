@@ -14,6 +14,7 @@ enum class ErrorNumber : int {
     TypeMismatch = 13,
     FileNotFound = 53,
     DeviceIO = 57,
+    DeviceUnavailable = 68,
     DiskNotReady = 71,
     InputPastEndOfFile = 62,
     PathFileAccess = 75,

@@ -12,7 +12,9 @@
 #include <optional>
 #include <thread>
 
+#include "directory_search.h"
 #include "files.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace zorim::platform {
@@ -34,6 +36,13 @@ std::optional<fs::path> ConfiguredPicturesFolder(const fs::path& userDirs, const
         if (!value.empty() && value.front() == '/') return value;
     }
     return std::nullopt;
+}
+
+// The most names a directory search keeps: above the 32,767 that a 16-bit count reaches.
+constexpr std::size_t kMostMatches = 40'000;
+
+long long DeadlineSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(LinuxSystem::kDesktopDeadline).count();
 }
 
 // One piece of work for the desktop thread, and what its caller waits on. The work keeps what it
@@ -210,10 +219,6 @@ bool LinuxSystem::OnDesktopThread(std::function<void(WallpaperBackend&)> work) {
                      m_wallpaper->Name().c_str());
         return false;
     }
-    if (m_wallpaper->Thread() == WallpaperBackend::CallThread::Caller) {
-        work(*m_wallpaper);
-        return true;
-    }
     if (!m_desktop) m_desktop = std::make_unique<DesktopThread>();
     auto call = std::make_shared<Call>(
         [work = std::move(work), wallpaper = m_wallpaper.get()] { work(*wallpaper); },
@@ -224,9 +229,29 @@ bool LinuxSystem::OnDesktopThread(std::function<void(WallpaperBackend&)> work) {
     m_givenUp = call;
     std::fprintf(stderr,
                  "zorim: the desktop (%s) did not answer within %lld s; going on without it\n",
-                 m_wallpaper->Name().c_str(),
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::seconds>(kDesktopDeadline).count()));
+                 m_wallpaper->Name().c_str(), DeadlineSeconds());
+    return false;
+}
+
+bool LinuxSystem::OnFileThread(std::function<void()> work, const std::string& what) {
+    std::erase_if(m_fileCallsGivenUp, [](const auto& call) { return call->Ended(); });
+    if (m_fileCallsGivenUp.size() >= kMostFileCallsGivenUp) {
+        std::fprintf(stderr,
+                     "zorim: the file system has not answered %zu earlier calls yet; not %s "
+                     "until it does\n",
+                     m_fileCallsGivenUp.size(), what.c_str());
+        return false;
+    }
+    // A thread for each call: one that a share never answers keeps its thread, and the next
+    // folder, on a disk that answers, is listed all the same.
+    auto call = std::make_shared<Call>(std::move(work), DeadlineFromNow());
+    std::thread([call] { call->Run(); }).detach();
+    if (m_waiter) m_waiter(*call);
+    if (call->Wait()) return true;
+    m_fileCallsGivenUp.push_back(call);
+    std::fprintf(stderr,
+                 "zorim: the file system did not answer within %lld s (%s); going on without it\n",
+                 DeadlineSeconds(), what.c_str());
     return false;
 }
 
@@ -321,11 +346,31 @@ bool LinuxSystem::IsSystemWallpaper(const std::string& path) {
 }
 
 std::string LinuxSystem::Dir(const std::string& pattern) {
-    return m_search.First(pattern);
+    m_found.clear();
+    m_nextFound = 0;
+    auto found = std::make_shared<std::vector<std::string>>();
+    const bool listed = OnFileThread(
+        [pattern, found] {
+            DirectorySearch search;
+            for (std::string name = search.First(pattern); !name.empty(); name = search.Next()) {
+                // Every caller gives up long before this many names (a 16-bit count), so a
+                // folder of millions costs no more memory than this.
+                if (found->size() == kMostMatches) break;
+                found->push_back(std::move(name));
+            }
+        },
+        "listing " + pattern);
+    if (!listed) Raise(ErrorNumber::DeviceUnavailable);
+    m_found = std::move(*found);
+    return Dir();
 }
 
 std::string LinuxSystem::Dir() {
-    return m_search.Next();
+    if (m_nextFound < m_found.size()) return std::move(m_found[m_nextFound++]);
+    // The listing is not kept once it has been given out.
+    m_found = {};
+    m_nextFound = 0;
+    return {};
 }
 
 std::unique_ptr<TextFile> LinuxSystem::OpenForInput(const std::string& path) {

@@ -6,8 +6,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "directory_search.h"
 #include "linux_folders.h"
 #include "platform/system.h"
 #include "profile_file.h"
@@ -19,10 +19,15 @@ namespace zorim::platform {
 // desktop's backend, the directory search over the real file system. A desktop's calls run on
 // a thread of their own, one at a time, so that a slow desktop or a large bitmap never holds up
 // the window; a call that has not ended within the deadline is given up, and the desktop is not
-// asked again until it has come back from it.
+// asked again until it has come back from it. The bitmap folder is listed the same way, on a
+// thread of its own and within the same deadline, since it may be on a share or a disk that
+// stops answering.
 class LinuxSystem : public System {
 public:
     static constexpr std::chrono::seconds kDesktopDeadline{5};
+    // Listings given up at their deadline that may still hold a thread each; past this many, the
+    // file system is not asked again until one has come back.
+    static constexpr std::size_t kMostFileCallsGivenUp = 4;
 
     LinuxSystem(const Environment& environment, std::unique_ptr<WallpaperBackend> wallpaper);
     // Waits for a wallpaper call under way, within the deadline, then ends the desktop thread.
@@ -71,6 +76,10 @@ private:
     // thread) and waits for it to end; false when it was not run, or given up at its deadline
     // (said on standard error).
     bool OnDesktopThread(std::function<void(WallpaperBackend&)> work);
+    // Runs the work on a thread of its own and waits for it as for a desktop call; false when it
+    // was given up at its deadline or not run, said on standard error with `what` it was doing.
+    // What the work raises is raised here.
+    bool OnFileThread(std::function<void()> work, const std::string& what);
     std::chrono::steady_clock::time_point DeadlineFromNow() const;
     // True while a call given up at its deadline still holds the desktop thread.
     bool DesktopStuck() const;
@@ -85,7 +94,10 @@ private:
     std::optional<std::string> m_currentRead;
     bool m_desktopStopped = false;
     Waiter m_waiter;
-    DirectorySearch m_search;
+    std::vector<std::shared_ptr<PendingCall>> m_fileCallsGivenUp;
+    // The matches of the last search, handed out one by one.
+    std::vector<std::string> m_found;
+    std::size_t m_nextFound = 0;
     LinuxFolders m_folders;
     std::mt19937_64 m_random;
     std::set<std::string> m_reportedUnreadable;

@@ -29,13 +29,6 @@ public:
 
     // True when the desktop shows this file already, so that setting it again has nothing to do.
     virtual bool Shows(const std::string& path) { return Current() == path; }
-
-    // Where the program makes the backend's calls. A desktop is called from a thread of its own,
-    // so that one that is slow or never answers cannot hold the window up. A backend that only
-    // reads and writes small local files, as the settings are written, is called on the caller's
-    // thread: handing its call to another thread costs more than the call itself.
-    enum class CallThread { Own, Caller };
-    virtual CallThread Thread() const { return CallThread::Own; }
 };
 
 // The parts of the process environment that choose and configure a backend. Tests pass their

@@ -17,8 +17,6 @@ public:
     std::string Describe() const override;
     bool Set(const std::string& path) override;
     std::optional<std::string> Current() override;
-    // Only the record file and two bytes of the bitmap are touched.
-    CallThread Thread() const override { return CallThread::Caller; }
 
     // Stores the path without looking at the file, and with it a backend's own keys (what it
     // needs to know of the wallpaper it set), in one replacement of the file.

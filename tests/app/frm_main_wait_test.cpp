@@ -207,7 +207,15 @@ TEST_F(FrmMainWaitTest, ASessionEndDuringASetClosesOnceTheSetHasEnded) {
     const app::SessionEnd sessionEnd(window);
     desktop->Hold(true);
     bool unloadedDuringSet = true;
-    QTimer::singleShot(0, &window, [] { std::raise(SIGTERM); });
+    // The log-out comes once the desktop has the set: the folder is listed first, in a wait of
+    // its own.
+    QTimer signalWhenSetting;
+    QObject::connect(&signalWhenSetting, &QTimer::timeout, &window, [&] {
+        if (desktop->paths().empty()) return;
+        signalWhenSetting.stop();
+        std::raise(SIGTERM);
+    });
+    signalWhenSetting.start(1);
     QTimer::singleShot(200, &window, [&] {
         unloadedDuringSet = window.unloaded();
         desktop->Release();
