@@ -7,8 +7,12 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "frmMain.h"
 
@@ -23,10 +27,39 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int g_signalSockets[2] = {-1, -1};
 
 // The window whose settings an unforeseen end of the process writes; null once it is gone.
-frmMain* g_window = nullptr;
+std::atomic<frmMain*> g_window = nullptr;
+
+// The end of a session is over one desktop deadline after it was asked for, whatever holds it
+// up: every desktop call and folder listing is given up by then.
+constexpr std::chrono::seconds kEndDeadline{5};
 
 void SaveAtExit() {
-    if (g_window != nullptr) g_window->SaveAtExit();
+    if (frmMain* window = g_window.load()) window->SaveAtExit();
+}
+
+// The last resort when the window's own thread does not come back in time (a system call that a
+// share or a disk never answers): the settings are written from this thread and the process
+// ends. A save under way on the window's thread is waited for a moment, never run twice.
+void StopHardAfterTheDeadline() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::thread([] {
+            std::this_thread::sleep_for(kEndDeadline);
+            if (frmMain* window = g_window.load()) {
+                std::fprintf(stderr,
+                             "zorim: the end of the session has been held up for %lld s; "
+                             "saving the settings and ending now\n",
+                             static_cast<long long>(kEndDeadline.count()));
+                if (!window->SaveAtExitFromAnotherThread(std::chrono::seconds(1))) {
+                    std::fprintf(stderr,
+                                 "zorim: the settings were being saved and did not finish; "
+                                 "ending all the same\n");
+                }
+            }
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }).detach();
+    });
 }
 
 void OnSignal(int signal) {
@@ -79,6 +112,7 @@ SessionEnd::~SessionEnd() {
 }
 
 void SessionEnd::Close() {
+    StopHardAfterTheDeadline();
     // A close while the desktop is being asked waits for the answer, within the call's deadline;
     // the program ends once the window has closed, not before, so that the settings are written.
     m_window.EndSession();
