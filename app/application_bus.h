@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,8 +19,11 @@ class frmMain;
 // One Zorim in a session holds the name; a second start and "zorim --change-now" reach it there.
 inline constexpr const char* kApplicationId = "io.github.zorim.Zorim";
 inline constexpr const char* kApplicationPath = "/io/github/zorim/Zorim";
-// The action of the desktop entry and of "zorim --change-now": the window's "Change now!".
+// The action of the desktop entry: the window's "Change now!".
 inline constexpr const char* kChangeNowAction = "change-now";
+// Zorim's own interface on the same object, for what the conventions have no call for: a change
+// whose caller hears what became of it.
+inline constexpr const char* kZorimInterface = "io.github.zorim.Zorim";
 
 // What became of a call to the Zorim that holds the name.
 struct RunningAnswer {
@@ -27,12 +32,13 @@ struct RunningAnswer {
     QString problem;  // why it failed, for the user
 };
 
-// Asks the Zorim that holds the name on this bus to bring its window to the front (Activate), or
-// to run one of its actions (ActivateAction). The bus is not asked to start one: without a Zorim
-// holding the name, as without a session bus, the answer is NoneRunning. A Zorim that does not
-// answer within 5 seconds counts as a failure.
+// Asks the Zorim that holds the name on this bus to bring its window to the front (Activate). The
+// bus is not asked to start one: without a Zorim holding the name, as without a session bus, the
+// answer is NoneRunning. A Zorim that does not answer within 5 seconds counts as a failure.
 RunningAnswer ActivateRunning(const QDBusConnection& bus);
-RunningAnswer ActivateRunningAction(const QDBusConnection& bus, const QString& action);
+// Asks the Zorim that holds the name to change the wallpaper now, and waits for the change: Done
+// only when the wallpaper was changed, Failed with what the window said when not.
+RunningAnswer ChangeNowInRunning(const QDBusConnection& bus);
 
 // The main window's side: org.freedesktop.Application on Zorim's object path. Activate (and Open,
 // since Zorim opens no files) brings the window to the front; the action "change-now" presses
@@ -46,9 +52,17 @@ public:
     ApplicationService(frmMain& window, QDBusConnection bus);
     ~ApplicationService() override;
 
-    // Puts the interface on the bus and takes the name. False when there is no session bus, or
-    // when another Zorim took the name first: the program then runs on without it.
-    bool Publish();
+    enum class Claim { Taken, HeldByAnother, NoBus };
+    // Puts the interfaces on the bus and takes the name, unless another Zorim holds it. Calls
+    // that come before the window is shown are kept until then.
+    Claim TakeName();
+    bool holdsName() const { return m_holdsName; }
+    // The window has been shown: a request to bring it to the front that came during the
+    // start-up is carried out now.
+    void WindowShown();
+
+    // The window's answer to Zorim's own ChangeNow, sent when the change has ended or failed.
+    void ChangeNow(const QDBusMessage& call);
 
 public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
@@ -57,11 +71,34 @@ public slots:
     Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platformData);
 
 private:
+    void Present(const QString& activationToken);
     void Withdraw();
 
     frmMain& m_window;
     QDBusConnection m_bus;
-    bool m_published = false;
+    bool m_registered = false;
+    bool m_holdsName = false;
+    bool m_windowShown = false;
+    // A request to come to the front that came before the window was shown, with its token.
+    bool m_presentWhenShown = false;
+    QString m_pendingToken;
+};
+
+// Zorim's own interface, beside the conventions' one on the same object.
+class ZorimInterface : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.github.zorim.Zorim")
+
+public:
+    explicit ZorimInterface(ApplicationService& service);
+
+public slots:
+    // Changes the wallpaper as "Change now!" does; the reply, (b made, s problem), comes once the
+    // change has ended.
+    void ChangeNow(const QDBusMessage& call);
+
+private:
+    ApplicationService& m_service;
 };
 
 }  // namespace zorim::app

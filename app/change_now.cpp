@@ -43,8 +43,9 @@ bool ChangeWithoutWindow() {
 int ChangeNowCommand(int argc, char* argv[]) {
     // A core application only, for the bus: no display is needed.
     const QCoreApplication application(argc, argv);
-    const RunningAnswer answer =
-        ActivateRunningAction(QDBusConnection::sessionBus(), QString::fromLatin1(kChangeNowAction));
+    // A running Zorim makes the change in its window; this command waits for it, so that its
+    // exit status says what became of it.
+    const RunningAnswer answer = ChangeNowInRunning(QDBusConnection::sessionBus());
     switch (answer.outcome) {
         case RunningAnswer::Outcome::Done: return 0;
         case RunningAnswer::Outcome::Failed:

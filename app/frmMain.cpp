@@ -64,7 +64,8 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
       m_events(m_rotation,
                {.post = [this] { QTimer::singleShot(0, this, [this] { m_events.RunWaiting(); }); },
                 .close = [this] { close(); },
-                .setPath = [this] { cmdSetPath_Click(); }}) {
+                .setPath = [this] { cmdSetPath_Click(); },
+                .changeNow = [this] { RunChangeNow(); }}) {
     static const bool accessibleAsWindow =
         (QAccessible::installFactory(&AccessibleMainWindow), true);
     Q_UNUSED(accessibleAsWindow);
@@ -86,6 +87,9 @@ frmMain::frmMain(platform::System& system, QWidget* parent)
 
 frmMain::~frmMain() {
     m_system.SetWaiter(nullptr);
+    const QString gone = QStringLiteral("Zorim closed before the wallpaper was changed");
+    AnswerChangeNow(m_nowRunning, false, gone);
+    AnswerChangeNow(m_nowAsked, false, gone);
 }
 
 void frmMain::CreateControls() {
@@ -113,7 +117,7 @@ void frmMain::ConnectEvents() {
     connect(chkChangeOnLoad, &QCheckBox::toggled, this,
             [this] { m_rotation.chkChangeOnLoad_Click(); });
     connect(txtMinutes, &QLineEdit::textChanged, this, [this] { m_rotation.txtMinutes_Change(); });
-    connect(cmdNow, &QPushButton::clicked, this, &frmMain::cmdNow_Click);
+    connect(cmdNow, &QPushButton::clicked, this, qOverload<>(&frmMain::cmdNow_Click));
     connect(cmdSetPath, &QPushButton::clicked, this, [this] { m_events.Raise(Event::SetPath); });
 }
 
@@ -122,7 +126,12 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (!m_events.Close(m_closeReason)) {
+    bool mayGo = false;
+    {
+        const std::lock_guard<std::recursive_timed_mutex> saving(m_saving);
+        mayGo = m_events.Close(m_closeReason);
+    }
+    if (!mayGo) {
         event->ignore();  // it comes again once the desktop call under way has ended
         return;
     }
@@ -132,6 +141,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
         m_selectPath->close();
     }
     event->accept();
+    const QString closed = QStringLiteral("Zorim was closed before the wallpaper was changed");
+    AnswerChangeNow(m_nowRunning, false, closed);
+    AnswerChangeNow(m_nowAsked, false, closed);
     if (!m_unloadedSaid) {
         m_unloadedSaid = true;
         emit Unloaded();
@@ -145,11 +157,47 @@ void frmMain::EndSession() {
 }
 
 void frmMain::SaveAtExit() {
+    const std::lock_guard<std::recursive_timed_mutex> saving(m_saving);
     m_events.UnloadNow(CloseReason::SessionEnd);
+}
+
+bool frmMain::SaveAtExitFromAnotherThread(std::chrono::milliseconds patience) {
+    std::unique_lock<std::recursive_timed_mutex> saving(m_saving, patience);
+    if (!saving.owns_lock()) return false;
+    m_events.UnloadNow(CloseReason::SessionEnd);
+    return true;
 }
 
 void frmMain::cmdNow_Click() {
     m_events.Raise(Event::ChangeNow);
+}
+
+void frmMain::cmdNow_Click(ChangeNowAnswer answer) {
+    if (m_events.unloaded()) {
+        answer(false, QStringLiteral("Zorim is closing"));
+        return;
+    }
+    m_nowAsked.push_back(std::move(answer));
+    cmdNow_Click();
+}
+
+void frmMain::RunChangeNow() {
+    // Presses that come while this change is under way wait for the next one, and so do their
+    // answers.
+    m_nowRunning.insert(m_nowRunning.end(), std::make_move_iterator(m_nowAsked.begin()),
+                        std::make_move_iterator(m_nowAsked.end()));
+    m_nowAsked.clear();
+    const bool made = m_rotation.cmdNow_Click();
+    AnswerChangeNow(m_nowRunning, made,
+                    made ? QString() : QStringLiteral("the wallpaper was not changed"));
+}
+
+void frmMain::AnswerChangeNow(std::vector<ChangeNowAnswer>& answers, bool made,
+                              const QString& problem) {
+    // Taken out first: an answer may run the event loop, and a new press must not be lost.
+    std::vector<ChangeNowAnswer> waiting = std::move(answers);
+    answers.clear();
+    for (const ChangeNowAnswer& answer : waiting) answer(made, problem);
 }
 
 void frmMain::Present() {
@@ -266,6 +314,9 @@ void frmMain::MsgBox(const std::string& text) {
         std::fprintf(stderr, "zorim: %s\n", text.c_str());
         return;
     }
+    // A change asked for from outside fails with what the box says; its asker does not wait
+    // for somebody to close the box.
+    AnswerChangeNow(m_nowRunning, false, ToQString(text));
     const EventOrder::Waiting waiting(m_events, Wait::MessageBox);
     ShowMessage(this, ToQString(text));
 }

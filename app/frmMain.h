@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "rotation/event_order.h"
 #include "rotation/rotation.h"
@@ -41,6 +46,12 @@ public:
     // "Change now!", pressed in the window or asked for by "zorim --change-now": like a tick,
     // it waits its turn behind a message box or a desktop call (EventOrder).
     void cmdNow_Click();
+    // What became of a "Change now!" asked from outside the window: whether the wallpaper was
+    // changed and, when not, what the window said about it.
+    using ChangeNowAnswer = std::function<void(bool made, const QString& problem)>;
+    // "Change now!" asked by "zorim --change-now": as the button, and `answer` hears once what
+    // became of it, before any message box the change opens is answered.
+    void cmdNow_Click(ChangeNowAnswer answer);
 
     // Opens the folder dialog on the current bitmap folder (the "Set path..." button).
     void cmdSetPath_Click();
@@ -55,6 +66,9 @@ public:
     // The program is ending this instant, the window still open (the display has gone): the
     // settings are written now, once, as at a log-out.
     void SaveAtExit();
+    // The same from another thread, when the window's own thread has not come back in time; it
+    // waits at most `patience` for a save under way there. True when the settings are written.
+    bool SaveAtExitFromAnotherThread(std::chrono::milliseconds patience);
     // The open folder dialog, or null.
     frmSelectPath* selectPathDialog() const;
 
@@ -82,6 +96,9 @@ private:
     // The system's waiter: keeps the window painted and its events going until the call has
     // ended or its deadline has passed; presses, ticks and a close wait their turn meanwhile.
     void WaitFor(platform::PendingCall& call);
+    // Runs "Change now!" for the answers asked for before it started.
+    void RunChangeNow();
+    void AnswerChangeNow(std::vector<ChangeNowAnswer>& answers, bool made, const QString& problem);
     // The controls of the window's layout, with what only Qt needs of them.
     void CreateControls();
     void ConnectEvents();
@@ -104,7 +121,13 @@ private:
     Rotation m_rotation;
     EventOrder m_events;
     CloseReason m_closeReason = CloseReason::User;
+    // Held while the settings are written, so that a save from another thread at the end of a
+    // session that has hung never runs beside the window's own.
+    std::recursive_timed_mutex m_saving;
     bool m_unloadedSaid = false;  // the Unloaded signal has gone out
+    // Who waits for the next "Change now!", and who for the one under way.
+    std::vector<ChangeNowAnswer> m_nowAsked;
+    std::vector<ChangeNowAnswer> m_nowRunning;
     // The folder dialog while it is loaded. Declared last, so that it goes before the rotation
     // whose settings it writes.
     std::unique_ptr<frmSelectPath> m_selectPath;

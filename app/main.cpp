@@ -12,16 +12,29 @@
 
 namespace {
 
-// A second start in a session brings the running Zorim's window to the front and ends; true
-// then. A running Zorim that does not answer is said, and this start goes on with a window of
-// its own rather than none.
-bool RaisedTheRunningWindow() {
+using zorim::app::ApplicationService;
+
+// One window in a session, however many starts come at once: the first to take the session's
+// name keeps its window; a later one asks that Zorim to bring its window to the front and ends
+// (false then). A Zorim holding the name that does not answer is said, and this start goes on
+// with a window of its own rather than none.
+bool TakeTheSessionsName(ApplicationService& service) {
     using Outcome = zorim::app::RunningAnswer::Outcome;
-    const auto answer = zorim::app::ActivateRunning(QDBusConnection::sessionBus());
-    if (answer.outcome == Outcome::Failed) {
-        std::fprintf(stderr, "zorim: %s\n", answer.problem.toUtf8().constData());
+    // The holder may end between our try and our call: then the name is free to take again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (service.TakeName() != ApplicationService::Claim::HeldByAnother) return true;
+        const auto answer = zorim::app::ActivateRunning(QDBusConnection::sessionBus());
+        if (answer.outcome == Outcome::Done) return false;
+        if (answer.outcome == Outcome::Failed) {
+            std::fprintf(stderr, "zorim: %s; this window runs without the session's name\n",
+                         answer.problem.toUtf8().constData());
+            return true;
+        }
     }
-    return answer.outcome == Outcome::Done;
+    std::fprintf(stderr,
+                 "zorim: the session's name kept changing hands; this window runs "
+                 "without it\n");
+    return true;
 }
 
 }  // namespace
@@ -35,7 +48,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorim"));
     QApplication::setDesktopFileName(QStringLiteral("zorim"));
-    if (RaisedTheRunningWindow()) return 0;
 
     using namespace zorim::platform;
     const Environment environment = Environment::FromProcess();
@@ -45,14 +57,21 @@ int main(int argc, char* argv[]) {
 
     zorim::app::frmMain window(system);
     const zorim::app::SessionEnd sessionEnd(window);
+    ApplicationService service(window, QDBusConnection::sessionBus());
+    // The name is taken before the desktop is asked anything, so that starts at the same moment
+    // cannot all find it free. The run that changes once at log-in and ends itself leaves it
+    // alone, so that a start from the menu meanwhile opens a window that stays.
+    if (!window.rotation().StoredToEndItself() && !TakeTheSessionsName(service)) return 0;
     window.Form_Load();
     // The session may have ended while the start-up waited on a message box: the window has
     // closed and written the settings then, and is not shown again.
     if (window.unloaded()) return 0;
-    // The run that changes once at log-in and ends itself leaves the name alone, so that a
-    // start from the menu meanwhile opens a window that stays.
-    zorim::app::ApplicationService service(window, QDBusConnection::sessionBus());
-    if (!window.rotation().EndsItself()) service.Publish();
+    // A start-up that stopped early keeps the window open whatever was stored: it takes the
+    // name after all.
+    if (!service.holdsName() && !window.rotation().EndsItself()) {
+        if (!TakeTheSessionsName(service)) return 0;
+    }
     window.show();
+    service.WindowShown();
     return QApplication::exec();
 }

@@ -47,12 +47,13 @@ void Rotation::ctrTimer_Timer() {
     }
 }
 
-void Rotation::cmdNow_Click() {
-    ChangeWallpaper();
+bool Rotation::cmdNow_Click() {
+    const bool changed = ChangeWallpaper();
     // The timer itself is not restarted: the count starts again from this click.
     m_state.window.MinutesCounted = 0;
     const Int16 interval = m_state.settings.ChangingInterval.get();
     m_view.SetCaption(Label::lblNextChange, interval == 0 ? std::string() : Countdown(interval));
+    return changed;
 }
 
 void Rotation::txtMinutes_Change() {

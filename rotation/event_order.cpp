@@ -29,7 +29,13 @@ void EventOrder::Run(Event event) {
     m_waiting[IndexOf(event)] = false;
     switch (event) {
         case Event::Tick: m_rotation.ctrTimer_Timer(); break;
-        case Event::ChangeNow: m_rotation.cmdNow_Click(); break;
+        case Event::ChangeNow:
+            if (m_frontEnd.changeNow) {
+                m_frontEnd.changeNow();
+            } else {
+                m_rotation.cmdNow_Click();
+            }
+            break;
         case Event::SetPath: m_frontEnd.setPath(); break;
     }
 }

@@ -32,6 +32,9 @@ public:
         std::function<void()> close;
         // The "Set path..." button's handler, which opens the folder dialog.
         std::function<void()> setPath;
+        // Runs "Change now!" (the rotation's cmdNow_Click) for a front-end that tells someone
+        // outside the window what became of it; without one the rotation's handler runs alone.
+        std::function<void()> changeNow = nullptr;
     };
 
     EventOrder(Rotation& rotation, FrontEnd frontEnd);

@@ -112,6 +112,10 @@ void Rotation::Form_Unload(CloseReason reason) {
     }
 }
 
+bool Rotation::StoredToEndItself() {
+    return m_system.GetPrivateProfileIntA(kSettingsSection, "ChangeOnLoad", 0, kSettingsFile) == -1;
+}
+
 bool Rotation::ChangeOnce() {
     try {
         ReadStoredNumbers();

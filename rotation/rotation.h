@@ -71,6 +71,9 @@ public:
     // True while the run is one that ends itself at the timer's second tick: started with
     // "Change on load", and the box not unticked since.
     bool EndsItself() const { return m_state.window.CloseOnTimer == -1; }
+    // True when the stored settings make the next start-up one that ends itself ("Change on
+    // load" ticked): read ahead of the start-up, which reads them again.
+    bool StoredToEndItself();
 
     // A change with no window, as "Change now!" makes it (the next bitmap after the stored
     // position, or a random one), from the stored settings, which are then written as a close
@@ -86,7 +89,8 @@ public:
 
     // --- The change timer and the interval.
     void ctrTimer_Timer();
-    void cmdNow_Click();
+    // True when the desktop took the bitmap.
+    bool cmdNow_Click();
     void txtMinutes_Change();
 
     // --- The folder dialog.

@@ -171,7 +171,8 @@ TEST_F(ApplicationBusTest, ChangeNowPressesTheRunningWindowsButton) {
     window.Form_Load();
     window.show();
     app::ApplicationService service(window, bus->connection());
-    ASSERT_TRUE(service.Publish());
+    ASSERT_EQ(service.TakeName(), app::ApplicationService::Claim::Taken);
+    service.WindowShown();
     auto* caption = window.findChild<QPlainTextEdit*>(QStringLiteral("txtBitmapCaption"));
     auto* countdown = window.findChild<QLabel*>(QStringLiteral("lblNextChange"));
     window.ctrTimer_Timer();
@@ -201,7 +202,8 @@ TEST_F(ApplicationBusTest, ASecondStartBringsTheRunningWindowToTheFrontAndEnds) 
     window.Form_Load();
     window.show();
     app::ApplicationService service(window, bus->connection());
-    ASSERT_TRUE(service.Publish());
+    ASSERT_EQ(service.TakeName(), app::ApplicationService::Claim::Taken);
+    service.WindowShown();
     QWidget other;
     other.show();
     other.activateWindow();
