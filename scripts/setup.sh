@@ -13,8 +13,8 @@ build_packages=(
     xvfb xauth fonts-dejavu-core
 )
 # The unit tests (ctest --preset unit): GoogleTest, and the locales the tests of letter case also
-# run under.
-dev_packages=(libgtest-dev locales)
+# run under; FUSE's library, for the share that stops answering which the desktop tests mount.
+dev_packages=(libgtest-dev locales libfuse3-dev)
 test_packages=(
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils x11-xserver-utils imagemagick

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -14,12 +15,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <map>
 
 #include "app/application_bus.h"
 #include "app/frmMain.h"
 #include "app/message_box.h"
 #include "platform/posix/profile_file.h"
+#include "program_session.h"
 #include "support/child_process.h"
 #include "support/fakes.h"
 #include "support/sandbox.h"
@@ -29,82 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr int kPatienceMs = 20'000;
-
-// A session bus of the test's own, named in the environment, and the test's connection to it.
-class PrivateBus {
-public:
-    explicit PrivateBus(platform::Environment& environment)
-        : m_daemon({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, environment) {
-        const std::optional<std::string> address = m_daemon.ReadLine();
-        if (!address) return;
-        environment.variables["DBUS_SESSION_BUS_ADDRESS"] = *address;
-        static int connections = 0;
-        m_name = QStringLiteral("zorim-test-%1").arg(++connections);
-        m_connection = QDBusConnection::connectToBus(QString::fromStdString(*address), m_name);
-    }
-    ~PrivateBus() { QDBusConnection::disconnectFromBus(m_name); }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    QDBusConnection& connection() { return m_connection; }
-
-    // The process that holds Zorim's name; 0 while none does.
-    pid_t Owner() {
-        const QDBusReply<uint> pid =
-            m_connection.interface()->servicePid(QString::fromLatin1(app::kApplicationId));
-        return pid.isValid() ? static_cast<pid_t>(pid.value()) : 0;
-    }
-    pid_t WaitForOwner() {
-        pid_t owner = 0;
-        return QTest::qWaitFor([&] { return (owner = Owner()) != 0; }, kPatienceMs) ? owner : 0;
-    }
-
-private:
-    ChildProcess m_daemon;
-    QString m_name;
-    QDBusConnection m_connection{QString()};
-};
-
-// How the real program is started: with a window (drawn offscreen) or as a command, which needs
-// no display at all.
-enum class Display { Offscreen, None };
-
-platform::Environment ProgramEnvironment(platform::Environment environment, Display display) {
-    for (const char* name :
-         {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORM"}) {
-        environment.variables.erase(name);
-    }
-    if (display == Display::Offscreen) environment.variables["QT_QPA_PLATFORM"] = "offscreen";
-    return environment;
-}
-
-struct Ended {
-    int status = -1;
-    std::string errors;  // what it wrote on standard error
-};
-
-// Runs the program to its end and gives its exit status; nothing when it had not ended within
-// the test's patience (it is then killed). This process's events go on meanwhile, since the
-// program may be calling a window of this process.
-std::optional<Ended> RunToTheEnd(const QStringList& arguments,
-                                 const platform::Environment& environment) {
-    QProcessEnvironment variables;
-    for (const auto& [name, value] : environment.variables) {
-        variables.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-    QProcess program;
-    program.setProcessEnvironment(variables);
-    program.start(QStringLiteral(ZORIM_PROGRAM), arguments);
-    if (!QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kPatienceMs)) {
-        program.kill();
-        program.waitForFinished();
-        return std::nullopt;
-    }
-    return Ended{program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-                 program.readAllStandardError().toStdString()};
-}
 
 class ApplicationBusTest : public ::testing::Test {
 protected:
@@ -247,6 +174,145 @@ TEST_F(ApplicationBusTest, TheRunningProgramTakesTheCommandAndASecondStartLeaves
     EXPECT_EQ(Stored("LastBitmap"), "1");
 }
 
+// A desktop that takes its time: it holds Plasma's name on the test's bus and answers each script
+// after a delay, printing no picture, as a shell with no wallpaper set yet does.
+class SlowPlasma : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.PlasmaShell")
+
+public:
+    SlowPlasma(QDBusConnection bus, int delayMs) : m_bus(std::move(bus)), m_delayMs(delayMs) {
+        m_serving = m_bus.registerObject(QStringLiteral("/PlasmaShell"), this,
+                                         QDBusConnection::ExportScriptableSlots) &&
+                    m_bus.registerService(QStringLiteral("org.kde.plasmashell"));
+    }
+    ~SlowPlasma() override {
+        m_bus.unregisterService(QStringLiteral("org.kde.plasmashell"));
+        m_bus.unregisterObject(QStringLiteral("/PlasmaShell"));
+    }
+    bool serving() const { return m_serving; }
+
+public slots:
+    Q_SCRIPTABLE QString evaluateScript(const QString& /*script*/) {
+        setDelayedReply(true);
+        QTimer::singleShot(m_delayMs, this, [this, call = message()] {
+            m_bus.send(call.createReply(QStringLiteral("image:\n")));
+        });
+        return {};
+    }
+
+private:
+    QDBusConnection m_bus;
+    int m_delayMs;
+    bool m_serving = false;
+};
+
+// The top-level windows of Zorim's class that the X server shows.
+int ShownZorimWindows(const std::string& display) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    int shown = 0;
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
+        const int count = tree != nullptr ? xcb_query_tree_children_length(tree) : 0;
+        for (int i = 0; i < count; ++i) {
+            const xcb_window_t window = xcb_query_tree_children(tree)[i];
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, window), nullptr);
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 16),
+                nullptr);
+            const std::string instance =
+                name != nullptr
+                    ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                  static_cast<std::size_t>(xcb_get_property_value_length(name)))
+                    : std::string();
+            if (attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                instance.starts_with(std::string("zorim\0", 6))) {
+                ++shown;
+            }
+            std::free(attributes);
+            std::free(name);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(connection);
+    return shown;
+}
+
+// Impatient double-clicks, or an autostart entry and a click: ten starts at the same moment,
+// while the desktop takes its time to answer the start-up. One window comes up; the others bring
+// it to the front and end at once, before reading or writing anything of the settings.
+TEST_F(ApplicationBusTest, TenStartsAtOnceGiveOneWindow) {
+    XServer server(sandbox.environment, 640, 480);
+    if (server.display().empty()) GTEST_SKIP() << server.problem();
+    WriteSettings("ChangingInterval=7\nRandomChange=0\nLastBitmap=2\n");
+    QProcessEnvironment variables;
+    for (const auto& [name, value] : Program(Display::Offscreen).variables) {
+        variables.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    variables.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server.display()));
+    variables.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+
+    for (const int delayMs : {200, 1000}) {
+        SCOPED_TRACE(delayMs);
+        SlowPlasma plasma(bus->connection(), delayMs);
+        ASSERT_TRUE(plasma.serving());
+        const std::string settings = ReadFile(sandbox.settingsFile());
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < 10; ++i) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(variables);
+            starts.back()->start(QStringLiteral(ZORIM_PROGRAM), QStringList());
+        }
+        const auto ended = [&] {
+            return std::count_if(starts.begin(), starts.end(), [](const auto& start) {
+                return start->state() == QProcess::NotRunning;
+            });
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended() == 9; }, kPatienceMs)) << ended();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return ShownZorimWindows(server.display()) == 1; }, kPatienceMs));
+        QTest::qWait(500);  // a late second window would show by now
+        EXPECT_EQ(ShownZorimWindows(server.display()), 1);
+        EXPECT_EQ(ended(), 9);
+        EXPECT_EQ(ReadFile(sandbox.settingsFile()), settings);  // no extra start wrote it
+        for (const auto& start : starts) {
+            if (start->state() == QProcess::NotRunning) {
+                EXPECT_EQ(start->exitCode(), 0) << start->readAllStandardError().toStdString();
+            } else {
+                EXPECT_EQ(static_cast<pid_t>(start->processId()), bus->Owner());
+                ::kill(static_cast<pid_t>(start->processId()), SIGTERM);
+            }
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended() == 10; }, kPatienceMs));
+    }
+}
+
+// The command's exit status says what became of the running window's change: 1 with what the
+// window says of it when the desktop refused the bitmap, without waiting for the window's box to
+// be closed.
+TEST_F(ApplicationBusTest, ChangeNowFailsWhenTheRunningWindowsChangeFails) {
+    TempDir broken;
+    WriteFile(broken.path() / "a.bmp", "not a bitmap");
+    WriteFile(broken.path() / "b.bmp", "not one either");
+    WriteFile(sandbox.settingsFile(),
+              "[Settings]\nRandomChange=0\nBitmapPath=" + broken.folder() + "\n");
+    auto window = StartWindow();
+
+    const std::optional<Ended> command =
+        RunToTheEnd({QStringLiteral("--change-now")}, Program(Display::None));
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(command->status, 1);
+    EXPECT_NE(command->errors.find(".bmp wasn't successfull!"), std::string::npos)
+        << command->errors;
+    EXPECT_EQ(window->WaitFor(std::chrono::milliseconds(0)), std::nullopt);  // its box is open
+    EXPECT_EQ(Wallpaper(), "");
+}
+
 // With no Zorim holding the name the command changes once itself, as "Change now!" would, and
 // stores the position as a close would; with no display, and with no session bus at all.
 TEST_F(ApplicationBusTest, WithNoneRunningTheCommandChangesOnceWithoutAWindow) {
@@ -317,3 +383,5 @@ TEST_F(ApplicationBusTest, TheRunAtLogInLeavesTheNameToAStartFromTheMenu) {
 
 }  // namespace
 }  // namespace zorim::test
+
+#include "application_bus_test.moc"
