@@ -4,69 +4,27 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "bitmap_image.h"
 #include "c_owner.h"
 #include "platform/posix/files.h"
-#include "system_library.h"
 
 namespace zorim::platform {
 
 namespace {
 
-// gdk-pixbuf, loaded when the first set asks it about a bitmap: the program's own window and a
-// session that never sets a bitmap do without it and the image libraries it brings.
-struct Pixbuf {
-    decltype(gdk_pixbuf_get_formats)* getFormats;
-    decltype(gdk_pixbuf_format_get_name)* formatName;
-    decltype(gdk_pixbuf_format_is_disabled)* formatIsDisabled;
-    decltype(gdk_pixbuf_loader_new_with_type)* newLoader;
-    decltype(gdk_pixbuf_loader_set_size)* setSize;
-    decltype(gdk_pixbuf_loader_write)* write;
-    decltype(gdk_pixbuf_loader_close)* close;
-};
-
-std::optional<Pixbuf> LoadPixbuf() {
-    static const SystemLibrary library("libgdk_pixbuf-2.0.so.0");
-    const Pixbuf calls{
-        ZORIM_FIND(library, gdk_pixbuf_get_formats),
-        ZORIM_FIND(library, gdk_pixbuf_format_get_name),
-        ZORIM_FIND(library, gdk_pixbuf_format_is_disabled),
-        ZORIM_FIND(library, gdk_pixbuf_loader_new_with_type),
-        ZORIM_FIND(library, gdk_pixbuf_loader_set_size),
-        ZORIM_FIND(library, gdk_pixbuf_loader_write),
-        ZORIM_FIND(library, gdk_pixbuf_loader_close),
-    };
-    if (library.allFound()) return calls;
-    std::fprintf(stderr,
-                 "zorim: cannot ask the system's image loader (%s); bitmaps are handed over as "
-                 "PNG copies\n",
-                 library.problem().c_str());
-    return std::nullopt;
-}
-
-// The loader's calls, or null when it cannot be loaded (said once, on standard error): then no
-// bitmap is taken as readable by it, and the desktops get copies they read for sure.
-const Pixbuf* PixbufCalls() {
-    static const std::optional<Pixbuf> calls = LoadPixbuf();
-    return calls ? &*calls : nullptr;
-}
-
 // The list of formats owns its links, not the formats in them.
 using FormatListOwner = COwner<GSList, g_slist_free>;
 
 bool AskLoaderForBmp() {
-    const Pixbuf* pixbuf = PixbufCalls();
-    if (pixbuf == nullptr) return false;
-    const FormatListOwner formats(pixbuf->getFormats());
+    const FormatListOwner formats(gdk_pixbuf_get_formats());
     bool found = false;
     for (GSList* item = formats.get(); item != nullptr && !found; item = item->next) {
         auto* format = static_cast<GdkPixbufFormat*>(item->data);
-        const GTextOwner name(pixbuf->formatName(format));
-        found = name && std::strcmp(name.get(), "bmp") == 0 && !pixbuf->formatIsDisabled(format);
+        const GTextOwner name(gdk_pixbuf_format_get_name(format));
+        found =
+            name && std::strcmp(name.get(), "bmp") == 0 && !gdk_pixbuf_format_is_disabled(format);
     }
     return found;
 }
@@ -82,7 +40,7 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     auto* found = static_cast<HeaderSize*>(data);
     found->width = width;
     found->height = height;
-    PixbufCalls()->setSize(loader, 0, 0);
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
 }  // namespace
@@ -97,8 +55,6 @@ bool ImageLoaderReadsBmp(const Environment& environment) {
 }
 
 bool ImageLoaderTakesBitmap(const std::string& path) {
-    const Pixbuf* pixbuf = PixbufCalls();
-    if (pixbuf == nullptr) return false;
     // Opened without waiting, and taken only as a regular file: a named pipe or a device in a
     // bitmap's place would hold the reader up, or worse.
     const RegularFile file(path);
@@ -112,11 +68,11 @@ bool ImageLoaderTakesBitmap(const std::string& path) {
     HeaderSize found;
     // The BMP module itself reads the header, as it will for the desktop: asking gdk-pixbuf to
     // guess the file's type first would cost more than the rest of the set.
-    const GObjectOwner<GdkPixbufLoader> loader(pixbuf->newLoader("bmp", nullptr));
+    const GObjectOwner<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("bmp", nullptr));
     if (!loader) return false;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &found);
-    pixbuf->write(loader.get(), head, static_cast<gsize>(size), nullptr);
-    pixbuf->close(loader.get(), nullptr);
+    gdk_pixbuf_loader_write(loader.get(), head, static_cast<gsize>(size), nullptr);
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
     // A bitmap larger than the program itself takes would cost the desktop as much.
     return found.width > 0 && found.height > 0 &&
            std::int64_t{found.width} * found.height <= kMaxBitmapPixels;

@@ -7,12 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <optional>
 #include <vector>
-
-#include "system_library.h"
 
 namespace zorim::platform {
 
@@ -24,36 +20,6 @@ namespace {
 constexpr int kCompressionLevel = 1;
 constexpr std::uint8_t kSubFilter = 1;
 constexpr std::size_t kSliceBytes = std::size_t{64} << 20;
-
-// libdeflate, loaded with the first copy written: a session whose desktop reads the bitmaps
-// themselves never maps it.
-struct Deflate {
-    decltype(libdeflate_crc32)* crc32;
-    decltype(libdeflate_alloc_compressor)* allocCompressor;
-    decltype(libdeflate_zlib_compress_bound)* compressBound;
-    decltype(libdeflate_zlib_compress)* compress;
-    decltype(libdeflate_free_compressor)* freeCompressor;
-};
-
-std::optional<Deflate> LoadDeflate() {
-    static const SystemLibrary library("libdeflate.so.0");
-    const Deflate calls{
-        ZORIM_FIND(library, libdeflate_crc32),
-        ZORIM_FIND(library, libdeflate_alloc_compressor),
-        ZORIM_FIND(library, libdeflate_zlib_compress_bound),
-        ZORIM_FIND(library, libdeflate_zlib_compress),
-        ZORIM_FIND(library, libdeflate_free_compressor),
-    };
-    if (library.allFound()) return calls;
-    std::fprintf(stderr, "zorim: cannot write PNG copies: %s\n", library.problem().c_str());
-    return std::nullopt;
-}
-
-// The library's calls, or null when it cannot be loaded (said once, on standard error).
-const Deflate* DeflateCalls() {
-    static const std::optional<Deflate> calls = LoadDeflate();
-    return calls ? &*calls : nullptr;
-}
 
 void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -68,7 +34,7 @@ void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data, data + size);
-    const auto crc = DeflateCalls()->crc32(0, out.data() + typeAt, size + 4);
+    const auto crc = libdeflate_crc32(0, out.data() + typeAt, size + 4);
     PutBe32(out, crc);
 }
 
@@ -112,8 +78,8 @@ bool WriteChunk(int fd, const char (&type)[5], const std::uint8_t* data, std::si
     std::vector<std::uint8_t> head;
     PutBe32(head, static_cast<std::uint32_t>(size));
     head.insert(head.end(), type, type + 4);
-    std::uint32_t crc = DeflateCalls()->crc32(0, type, 4);
-    if (size > 0) crc = DeflateCalls()->crc32(crc, data, size);
+    std::uint32_t crc = libdeflate_crc32(0, type, 4);
+    if (size > 0) crc = libdeflate_crc32(crc, data, size);
     std::vector<std::uint8_t> tail;
     PutBe32(tail, crc);
     return WriteAll(fd, head.data(), head.size()) && (size == 0 || WriteAll(fd, data, size)) &&
@@ -122,7 +88,7 @@ bool WriteChunk(int fd, const char (&type)[5], const std::uint8_t* data, std::si
 
 struct FreeCompressor {
     void operator()(libdeflate_compressor* compressor) const {
-        DeflateCalls()->freeCompressor(compressor);
+        libdeflate_free_compressor(compressor);
     }
 };
 using CompressorOwner = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
@@ -130,18 +96,17 @@ using CompressorOwner = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
 }  // namespace
 
 bool WritePng(int fd, const QImage& picture) {
-    const Deflate* deflate = DeflateCalls();
-    if (picture.isNull() || deflate == nullptr) return false;
+    if (picture.isNull()) return false;
     const QImage rgb = picture.format() == QImage::Format_RGB32
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
     std::vector<std::uint8_t> rows = FilteredRows(rgb);
 
-    const CompressorOwner compressor(deflate->allocCompressor(kCompressionLevel));
+    const CompressorOwner compressor(libdeflate_alloc_compressor(kCompressionLevel));
     if (!compressor) return false;
-    std::vector<std::uint8_t> data(deflate->compressBound(compressor.get(), rows.size()));
-    const std::size_t compressed =
-        deflate->compress(compressor.get(), rows.data(), rows.size(), data.data(), data.size());
+    std::vector<std::uint8_t> data(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    const std::size_t compressed = libdeflate_zlib_compress(compressor.get(), rows.data(),
+                                                            rows.size(), data.data(), data.size());
     if (compressed == 0) return false;
     rows = {};
 

@@ -1,28 +1,53 @@
 #include "wallpaper_detect.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
-#include "desktop_modules.h"
 #include "platform/posix/wallpaper.h"
 #include "platform/posix/wallpaper_builtin.h"
 #include "platform/text.h"
+#include "wallpaper_gsettings.h"
+#include "wallpaper_lxde.h"
+#include "wallpaper_lxqt.h"
+#include "wallpaper_plasma.h"
+#include "wallpaper_sway.h"
+#include "wallpaper_swaybg.h"
+#include "wallpaper_x11.h"
+#include "wallpaper_xfce.h"
+#include "wayland_registry.h"
 
 namespace zorim::platform {
 
 namespace {
 
-std::optional<ModuleDesktop> DesktopOfToken(const std::string& token) {
+// The desktops the session can run, each with a backend of its own.
+enum class Desktop {
+    Gnome,
+    Unity,
+    Budgie,
+    Cinnamon,
+    Mate,
+    Xfce,
+    Kde,
+    Lxqt,
+    Lxde,
+    Sway,
+    X11,
+    Wayland,
+};
+
+std::optional<Desktop> DesktopOfToken(const std::string& token) {
     struct Known {
         const char* token;
-        ModuleDesktop desktop;
+        Desktop desktop;
     };
     static const Known kKnown[] = {
-        {"GNOME", ModuleDesktop::Gnome},       {"Unity", ModuleDesktop::Unity},
-        {"Budgie", ModuleDesktop::Budgie},     {"X-Cinnamon", ModuleDesktop::Cinnamon},
-        {"Cinnamon", ModuleDesktop::Cinnamon}, {"MATE", ModuleDesktop::Mate},
-        {"XFCE", ModuleDesktop::Xfce},         {"KDE", ModuleDesktop::Kde},
-        {"LXQt", ModuleDesktop::Lxqt},         {"LXDE", ModuleDesktop::Lxde},
+        {"GNOME", Desktop::Gnome},       {"Unity", Desktop::Unity},
+        {"Budgie", Desktop::Budgie},     {"X-Cinnamon", Desktop::Cinnamon},
+        {"Cinnamon", Desktop::Cinnamon}, {"MATE", Desktop::Mate},
+        {"XFCE", Desktop::Xfce},         {"KDE", Desktop::Kde},
+        {"LXQt", Desktop::Lxqt},         {"LXDE", Desktop::Lxde},
     };
     for (const Known& known : kKnown) {
         if (EqualIgnoringAsciiCase(token, known.token)) return known.desktop;
@@ -34,43 +59,88 @@ std::optional<ModuleDesktop> DesktopOfToken(const std::string& token) {
 // specific name. Desktops built on GNOME list "GNOME" too ("Budgie:GNOME", "ubuntu:GNOME"), so
 // GNOME counts only when no other known desktop is listed. Plasma and pcmanfm (LXDE) paint their
 // own desktop over the X root window: under X11 too, only they can change what is seen.
-std::optional<ModuleDesktop> CurrentDesktop(const std::string& list) {
+std::optional<Desktop> CurrentDesktop(const std::string& list) {
     bool gnome = false;
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t end = std::min(list.find(':', start), list.size());
         const auto desktop = DesktopOfToken(list.substr(start, end - start));
-        if (desktop == ModuleDesktop::Gnome) {
+        if (desktop == Desktop::Gnome) {
             gnome = true;
         } else if (desktop) {
             return desktop;
         }
         start = end + 1;
     }
-    if (gnome) return ModuleDesktop::Gnome;
+    if (gnome) return Desktop::Gnome;
     return std::nullopt;
 }
 
 // The desktop that paints this session's screen, or none for a session without a display.
-std::optional<ModuleDesktop> SessionDesktop(const Environment& environment) {
+std::optional<Desktop> SessionDesktop(const Environment& environment) {
     // sway sets SWAYSOCK for the programs it starts, while XDG_CURRENT_DESKTOP is often set by
     // hand to borrow another desktop's theme or portals: the socket says what paints the screen.
-    if (!environment.Get("SWAYSOCK").empty()) return ModuleDesktop::Sway;
+    if (!environment.Get("SWAYSOCK").empty()) return Desktop::Sway;
     if (const auto desktop = CurrentDesktop(environment.Get("XDG_CURRENT_DESKTOP"))) {
         return desktop;
     }
     // Under a Wayland compositor the X root window is an invisible leftover of the X
     // compatibility server: a wallpaper drawn there would be reported as set and never seen.
-    if (!environment.Get("WAYLAND_DISPLAY").empty()) return ModuleDesktop::Wayland;
-    if (!environment.Get("DISPLAY").empty()) return ModuleDesktop::X11;
+    if (!environment.Get("WAYLAND_DISPLAY").empty()) return Desktop::Wayland;
+    if (!environment.Get("DISPLAY").empty()) return Desktop::X11;
     return std::nullopt;
+}
+
+// A Wayland session with no desktop known here. The wlroots compositors without an IPC of
+// their own for it (Hyprland, river, labwc, Wayfire, niri...) offer the layer-shell that swaybg
+// draws on; any other compositor leaves Zorim no way to change what is seen, and a change must
+// then fail rather than be reported as done.
+std::unique_ptr<WallpaperBackend> WaylandWallpaper(const Environment& environment) {
+    const auto globals = WaylandGlobals(environment, std::chrono::seconds(2));
+    if (globals &&
+        std::find(globals->begin(), globals->end(), "zwlr_layer_shell_v1") != globals->end()) {
+        return std::make_unique<SwaybgWallpaper>(environment);
+    }
+    const std::string desktop = environment.Get("XDG_CURRENT_DESKTOP");
+    std::string which = "the compositor at " + environment.Get("WAYLAND_DISPLAY");
+    if (!desktop.empty()) which += " (" + desktop + ")";
+    which +=
+        globals ? " offers no layer-shell (zwlr_layer_shell_v1) for swaybg" : " did not answer";
+    return std::make_unique<UnknownWaylandWallpaper>(environment, which);
+}
+
+std::unique_ptr<WallpaperBackend> MakeWallpaper(Desktop desktop, const Environment& environment) {
+    switch (desktop) {
+        case Desktop::Gnome:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "GNOME",
+                                                        environment);
+        case Desktop::Unity:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Unity",
+                                                        environment);
+        case Desktop::Budgie:
+            return std::make_unique<GSettingsWallpaper>(
+                GSettingsFamily::Gnome, "Budgie", environment, GSettingsWallpaper::Caching::ByPath);
+        case Desktop::Cinnamon:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, "Cinnamon",
+                                                        environment);
+        case Desktop::Mate:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE", environment);
+        case Desktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
+        case Desktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
+        case Desktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);
+        case Desktop::Lxde: return std::make_unique<LxdeWallpaper>(environment);
+        case Desktop::Sway: return std::make_unique<SwayWallpaper>(environment);
+        case Desktop::X11: return std::make_unique<X11Wallpaper>(environment);
+        case Desktop::Wayland: return WaylandWallpaper(environment);
+    }
+    return std::make_unique<BuiltinWallpaper>(environment);
 }
 
 }  // namespace
 
 std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const Environment& environment) {
     if (const auto desktop = SessionDesktop(environment)) {
-        return LoadModuleWallpaper(*desktop, environment);
+        return MakeWallpaper(*desktop, environment);
     }
     // No display at all: the wallpaper is only kept in the record.
     return std::make_unique<BuiltinWallpaper>(environment);

@@ -64,7 +64,7 @@ dpkg -x "$work"/first/zorim-dbgsym_*_amd64.deb "$work/dbgsym"
 [[ -n "$build_id" && -f "$work/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ]] ||
     fail "zorim-dbgsym lacks the debug symbols of build ID '$build_id'"
 
-for file in usr/bin/zorim usr/lib/zorim/gio-desktops.so usr/share/applications/zorim.desktop \
+for file in usr/bin/zorim usr/share/applications/zorim.desktop \
     usr/share/icons/hicolor/{16x16,32x32,48x48,128x128}/apps/zorim.png \
     usr/share/icons/hicolor/scalable/apps/zorim.svg \
     usr/share/metainfo/io.github.zorim.Zorim.metainfo.xml usr/share/man/man1/zorim.1.gz \
@@ -76,10 +76,19 @@ for size in 16 32 48 128; do
     [[ "$(identify -format %wx%h "$root/usr/share/icons/hicolor/${size}x${size}/apps/zorim.png")" == \
         "${size}x${size}" ]] || fail "the ${size}x${size} icon has another size"
 done
-# The dependencies are what dpkg-shlibdeps found in the program, versions included.
+# The program is one file: it opens no library of its own at run time, so that a copy of it works
+# wherever it is put, and nothing is installed beside it.
+if readelf -W --dyn-syms "$program" | grep -Eq ' UND dlopen(@| |$)'; then
+    fail "the program calls dlopen"
+fi
+[[ ! -e "$root/usr/lib/zorim" ]] || fail "the package installs /usr/lib/zorim"
+# The dependencies are what dpkg-shlibdeps found in the program, versions included: the image
+# loader and libdeflate too, which the program links like any other library.
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ "$depends" == *"libqt6widgets6 (>="* && "$depends" == *"libc6 (>="* ]] ||
-    fail "Depends does not come from the program's libraries: $depends"
+for library in libqt6widgets6 libc6 libgdk-pixbuf-2.0-0 libdeflate0; do
+    [[ "$depends" == *"$library (>="* ]] ||
+        fail "Depends does not come from the program's libraries ($library): $depends"
+done
 pass "$(basename "$deb"): Depends: $depends"
 
 echo "=== metadata ==="
@@ -215,15 +224,15 @@ else
     fail "the installed program showed no main window: $(cat "$work/program.log")"
 fi
 
-# The GIO desktops come from the program's module: a change on GNOME's settings (a keyfile in the
-# private home here) from the command line loads it and succeeds.
+# A change on GNOME's settings (a keyfile in the private home here) from the command line
+# succeeds.
 printf '[Settings]\nBitmapPath=%s/Pictures/\n' "$home" >"$home/.config/Zorim.INI"
 status=0
 env -i PATH=/usr/bin:/bin "${export_home[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" \
     XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile "$program" --change-now \
     >"$work/change.log" 2>&1 || status=$?
-if ((status == 0)) && ! grep -q "cannot be reached" "$work/change.log"; then
-    pass "the installed program sets a GNOME wallpaper through its module"
+if ((status == 0)); then
+    pass "the installed program sets a GNOME wallpaper"
 else
     fail "a GNOME change from the command line ended with status $status: $(cat "$work/change.log")"
 fi

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/linux/wallpaper_detect.h"
 #include "platform/posix/wallpaper.h"
-#include "support/child_process.h"
 #include "support/sandbox.h"
 #include "support/scoped_locale.h"
 
@@ -88,32 +85,6 @@ TEST_P(DesktopTokenCaseTest, MatchesWithoutRegardToAsciiCase) {
         environment.variables["DISPLAY"] = ":0";
         EXPECT_EQ(platform::ChooseWallpaperBackend(environment)->Name(), backend);
     }
-}
-
-// The backends live in modules beside the program. A program whose module is gone (a copy of it
-// elsewhere, a broken install) says why at the change and refuses it, for either module, rather
-// than report a change that never reached the desktop.
-TEST(DesktopModuleTest, AProgramWithoutItsModuleRefusesTheChange) {
-    Sandbox sandbox;
-    const std::filesystem::path program = sandbox.home() / "bin" / "session_wallpaper_tool";
-    std::filesystem::create_directories(program.parent_path());
-    std::filesystem::copy_file(ZORIM_SESSION_WALLPAPER_TOOL, program);
-    const std::filesystem::path bitmap = sandbox.home() / "Pictures" / "red.bmp";
-    WriteBitmap(bitmap);
-    platform::Environment environment;
-    environment.variables["HOME"] = sandbox.home().string();
-    environment.variables["XDG_CONFIG_HOME"] = sandbox.configFolder().string();
-    environment.variables["GSETTINGS_BACKEND"] = "keyfile";
-    for (const char* desktop : {"GNOME", "LXDE"}) {
-        SCOPED_TRACE(desktop);
-        environment.variables["XDG_CURRENT_DESKTOP"] = desktop;
-        ChildProcess copied({program.string(), "set", bitmap.string()}, environment);
-        EXPECT_EQ(copied.Wait(), 1);
-    }
-    // The same program in its own place, beside its modules, sets it.
-    environment.variables["XDG_CURRENT_DESKTOP"] = "GNOME";
-    ChildProcess built({ZORIM_SESSION_WALLPAPER_TOOL, "set", bitmap.string()}, environment);
-    EXPECT_EQ(built.Wait(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DesktopTokenCaseTest, ::testing::ValuesIn(kCaseLocales),
