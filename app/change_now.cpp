@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "application_bus.h"
-#include "platform/linux/wallpaper_detect.h"
+#include "platform/linux/desktops/desktop_choice.h"
 #include "platform/posix/linux_system.h"
 #include "rotation/rotation.h"
 

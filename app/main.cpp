@@ -6,7 +6,7 @@
 #include "change_now.h"
 #include "command_line.h"
 #include "frmMain.h"
-#include "platform/linux/wallpaper_detect.h"
+#include "platform/linux/desktops/desktop_choice.h"
 #include "platform/posix/linux_system.h"
 #include "session_end.h"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/linux/c_owner.h"
-#include "platform/linux/wallpaper_lxqt.h"
-#include "platform/linux/wallpaper_plasma.h"
-#include "platform/linux/wallpaper_xfce.h"
+#include "platform/linux/desktops/wallpaper_lxqt.h"
+#include "platform/linux/desktops/wallpaper_plasma.h"
+#include "platform/linux/desktops/wallpaper_xfce.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "bench/temporary_home.h"
-#include "platform/linux/wallpaper_gsettings.h"
+#include "platform/linux/desktops/wallpaper_gsettings.h"
 
 namespace {
 

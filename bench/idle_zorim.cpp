@@ -10,7 +10,7 @@
 
 #include "app/frmMain.h"
 #include "app/message_box.h"
-#include "platform/linux/wallpaper_detect.h"
+#include "platform/linux/desktops/desktop_choice.h"
 #include "platform/posix/linux_system.h"
 
 int main(int argc, char* argv[]) {

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "app/frmMain.h"
-#include "platform/linux/wallpaper_detect.h"
+#include "platform/linux/desktops/desktop_choice.h"
 #include "platform/posix/linux_system.h"
 
 int main(int argc, char* argv[]) {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::bench {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/linux/wallpaper_gsettings.h"
-#include "platform/linux/wallpaper_x11.h"
+#include "platform/linux/desktops/wallpaper_gsettings.h"
+#include "platform/linux/x11/wallpaper_x11.h"
 
 int main(int argc, char* argv[]) {
     using namespace zorim::platform;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_files.h"
-#include "platform/linux/bitmap_image.h"
+#include "platform/linux/images/bitmap_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zorim;

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/json_text.h"
-#include "platform/linux/wallpaper_sway.h"
+#include "platform/linux/desktops/plasma_script_literal.h"
+#include "platform/linux/desktops/wallpaper_sway.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "linux_folders.h"
 #include "platform/system.h"
 #include "profile_file.h"
-#include "wallpaper.h"
+#include "wallpaper_backend.h"
 
 namespace zorim::platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "profile_file.h"
-#include "wallpaper.h"
+#include "wallpaper_backend.h"
 
 namespace zorim::platform {
 

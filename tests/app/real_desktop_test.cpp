@@ -6,7 +6,7 @@
 
 #include "app/frmMain.h"
 #include "app/message_box.h"
-#include "platform/linux/wallpaper_detect.h"
+#include "platform/linux/desktops/desktop_choice.h"
 #include "platform/posix/profile_file.h"
 #include "support/desktop_session.h"
 #include "support/fakes.h"

@@ -1,5 +1,5 @@
 // Must not link: the logic's targets do not reach the Linux desktop library.
-#include "platform/linux/wallpaper_detect.h"
+#include "platform/linux/desktops/desktop_choice.h"
 
 int main() {
     return zorim::platform::ChooseWallpaperBackend(zorim::platform::Environment{}) ? 0 : 1;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_backend.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"
 

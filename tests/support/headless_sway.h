@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_backend.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/wallpaper_detect.h"
+#include "platform/linux/desktops/desktop_choice.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
-#include "wallpaper_detect.h"
+#include "desktop_choice.h"
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
 
-#include "platform/posix/wallpaper.h"
+#include "platform/linux/x11/wallpaper_x11.h"
+#include "platform/posix/wallpaper_backend.h"
 #include "platform/posix/wallpaper_builtin.h"
 #include "platform/text.h"
 #include "wallpaper_gsettings.h"
@@ -13,7 +14,6 @@
 #include "wallpaper_plasma.h"
 #include "wallpaper_sway.h"
 #include "wallpaper_swaybg.h"
-#include "wallpaper_x11.h"
 #include "wallpaper_xfce.h"
 #include "wayland_registry.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {
 

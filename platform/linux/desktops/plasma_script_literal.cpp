@@ -1,4 +1,4 @@
-#include "json_text.h"
+#include "plasma_script_literal.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "c_owner.h"
-#include "desktop_picture.h"
-#include "fresh_links.h"
-#include "glib_calls.h"
-#include "image_loader.h"
+#include "platform/linux/c_owner.h"
+#include "platform/linux/handover/desktop_picture.h"
+#include "platform/linux/handover/fresh_links.h"
+#include "platform/linux/handover/image_loader.h"
+#include "platform/linux/processes/glib_calls.h"
 
 namespace zorim::platform {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "desktop_picture.h"
-#include "platform/posix/wallpaper.h"
+#include "platform/linux/handover/desktop_picture.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "c_owner.h"
-#include "program_run.h"
-#include "x11_screen.h"
+#include "platform/linux/c_owner.h"
+#include "platform/linux/processes/program_run.h"
+#include "platform/linux/x11/x11_screen.h"
 
 namespace zorim::platform {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fresh_links.h"
-#include "platform/posix/wallpaper.h"
+#include "platform/linux/handover/fresh_links.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "c_owner.h"
-#include "glib_calls.h"
+#include "platform/linux/c_owner.h"
+#include "platform/linux/processes/glib_calls.h"
 
 namespace zorim::platform {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "fresh_links.h"
-#include "platform/posix/wallpaper.h"
-#include "session_bus.h"
+#include "platform/linux/handover/fresh_links.h"
+#include "platform/linux/processes/session_bus.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {
 

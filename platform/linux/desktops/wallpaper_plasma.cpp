@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "c_owner.h"
-#include "glib_calls.h"
-#include "json_text.h"
+#include "plasma_script_literal.h"
+#include "platform/linux/c_owner.h"
+#include "platform/linux/processes/glib_calls.h"
 
 namespace zorim::platform {
 

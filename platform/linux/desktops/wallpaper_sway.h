@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "fresh_links.h"
-#include "platform/posix/wallpaper.h"
+#include "platform/linux/handover/fresh_links.h"
+#include "platform/posix/wallpaper_backend.h"
 #include "platform/posix/wallpaper_builtin.h"
 
 namespace zorim::platform {

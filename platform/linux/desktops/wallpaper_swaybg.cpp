@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "program_run.h"
+#include "platform/linux/processes/program_run.h"
 
 namespace zorim::platform {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_backend.h"
 #include "platform/posix/wallpaper_builtin.h"
 
 namespace zorim::platform {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "c_owner.h"
-#include "glib_calls.h"
+#include "platform/linux/c_owner.h"
+#include "platform/linux/processes/glib_calls.h"
 
 namespace zorim::platform {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop_picture.h"
-#include "platform/posix/wallpaper.h"
-#include "session_bus.h"
+#include "platform/linux/handover/desktop_picture.h"
+#include "platform/linux/processes/session_bus.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {
 

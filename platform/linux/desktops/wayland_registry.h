@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wallpaper.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {
 

@@ -5,8 +5,8 @@
 
 #include <QSize>
 
-#include "c_owner.h"
 #include "image_loader.h"
+#include "platform/linux/c_owner.h"
 
 namespace zorim::platform {
 

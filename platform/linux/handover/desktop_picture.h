@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "converted_copies.h"
-#include "platform/posix/wallpaper.h"
+#include "platform/linux/images/converted_copies.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {
 

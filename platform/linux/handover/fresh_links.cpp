@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cache_files.h"
+#include "platform/linux/images/cache_files.h"
 #include "platform/posix/files.h"
 
 namespace zorim::platform {

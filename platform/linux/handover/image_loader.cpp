@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bitmap_image.h"
-#include "c_owner.h"
+#include "platform/linux/c_owner.h"
+#include "platform/linux/images/bitmap_image.h"
 #include "platform/posix/files.h"
 
 namespace zorim::platform {

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "c_owner.h"
+#include "platform/linux/c_owner.h"
 
 namespace zorim::platform {
 

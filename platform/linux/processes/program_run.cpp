@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "c_owner.h"
+#include "platform/linux/c_owner.h"
 
 namespace zorim::platform {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "c_owner.h"
-#include "platform/posix/wallpaper.h"
+#include "platform/linux/c_owner.h"
+#include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {
 

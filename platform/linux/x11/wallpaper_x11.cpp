@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "bitmap_image.h"
-#include "c_owner.h"
-#include "cover_scale.h"
+#include "platform/linux/c_owner.h"
+#include "platform/linux/images/bitmap_image.h"
+#include "platform/linux/images/cover_scale.h"
 #include "x11_screen.h"
 #include "x11_shared_image.h"
 

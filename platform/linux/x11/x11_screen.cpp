@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "c_owner.h"
+#include "platform/linux/c_owner.h"
 
 namespace zorim::platform {
 

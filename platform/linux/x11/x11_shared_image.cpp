@@ -5,7 +5,7 @@
 #include <sys/shm.h>
 #include <xcb/shm.h>
 
-#include "c_owner.h"
+#include "platform/linux/c_owner.h"
 
 namespace zorim::platform {
 

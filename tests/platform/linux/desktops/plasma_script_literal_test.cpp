@@ -1,4 +1,4 @@
-#include "platform/linux/json_text.h"
+#include "platform/linux/desktops/plasma_script_literal.h"
 
 #include <gtest/gtest.h>
 

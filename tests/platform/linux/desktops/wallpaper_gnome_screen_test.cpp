@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/session_bus.h"
+#include "platform/linux/processes/session_bus.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"

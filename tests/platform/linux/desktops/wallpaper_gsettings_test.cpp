@@ -1,4 +1,4 @@
-#include "platform/linux/wallpaper_gsettings.h"
+#include "platform/linux/desktops/wallpaper_gsettings.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/wallpaper_lxqt.h"
+#include "platform/linux/desktops/wallpaper_lxqt.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/linux/wallpaper_gsettings.h"
+#include "platform/linux/desktops/wallpaper_gsettings.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/wallpaper_plasma.h"
+#include "platform/linux/desktops/wallpaper_plasma.h"
 
 #include <gtest/gtest.h>
 

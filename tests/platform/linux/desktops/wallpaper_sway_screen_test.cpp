@@ -1,4 +1,4 @@
-#include "platform/linux/wallpaper_sway.h"
+#include "platform/linux/desktops/wallpaper_sway.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,23 +15,7 @@ namespace zorim::test {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::SwayQuote;
 using platform::SwayWallpaper;
-
-TEST(SwayQuoteTest, KeepsEveryCharacterLiteral) {
-    EXPECT_EQ(SwayQuote("/a b/c.bmp"), "\"'/a b/c.bmp'\"");
-    EXPECT_EQ(SwayQuote("it's"), "\"'it'\\''s'\"");
-    EXPECT_EQ(SwayQuote("$(x) \"y\" ;z"), "\"'$(x) \"y\" ;z'\"");
-}
-
-TEST(SwayCommandSucceededTest, ReadsEveryResult) {
-    EXPECT_TRUE(platform::SwayCommandSucceeded(R"([{"success": true}])"));
-    EXPECT_FALSE(platform::SwayCommandSucceeded(
-        R"([{"success": false, "parse_error": true, "error": "Unknown command"}])"));
-    EXPECT_FALSE(platform::SwayCommandSucceeded(R"([{"success": true}, {"success": false}])"));
-    EXPECT_FALSE(platform::SwayCommandSucceeded("[]"));
-    EXPECT_FALSE(platform::SwayCommandSucceeded("not json"));
-}
 
 // A headless sway of the test's own, which the program reaches through SWAYSOCK.
 class SwayWallpaperTest : public ::testing::Test {

@@ -1,4 +1,4 @@
-#include "platform/linux/wallpaper_swaybg.h"
+#include "platform/linux/desktops/wallpaper_swaybg.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/linux/wallpaper_detect.h"
+#include "platform/linux/desktops/desktop_choice.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/headless_sway.h"

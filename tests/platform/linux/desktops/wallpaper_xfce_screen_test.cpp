@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/linux/wallpaper_xfce.h"
+#include "platform/linux/desktops/wallpaper_xfce.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/wallpaper_xfce.h"
+#include "platform/linux/desktops/wallpaper_xfce.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/linux/bitmap_image.h"
-#include "platform/linux/fresh_links.h"
-#include "platform/linux/image_loader.h"
+#include "platform/linux/handover/fresh_links.h"
+#include "platform/linux/handover/image_loader.h"
+#include "platform/linux/images/bitmap_image.h"
 #include "platform/posix/wallpaper_builtin.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"

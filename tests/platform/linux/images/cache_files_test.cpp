@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/converted_copies.h"
-#include "platform/linux/fresh_links.h"
+#include "platform/linux/handover/fresh_links.h"
+#include "platform/linux/images/converted_copies.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {

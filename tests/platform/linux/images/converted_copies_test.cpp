@@ -1,4 +1,4 @@
-#include "platform/linux/converted_copies.h"
+#include "platform/linux/images/converted_copies.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

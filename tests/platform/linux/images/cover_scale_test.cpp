@@ -1,4 +1,4 @@
-#include "platform/linux/cover_scale.h"
+#include "platform/linux/images/cover_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/linux/bitmap_image.h"
+#include "platform/linux/images/bitmap_image.h"
 
 namespace zorim::test {
 namespace {

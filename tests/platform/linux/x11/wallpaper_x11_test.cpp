@@ -1,4 +1,4 @@
-#include "platform/linux/wallpaper_x11.h"
+#include "platform/linux/x11/wallpaper_x11.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
