@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 
 namespace zorim::bench {
 

@@ -1,7 +1,7 @@
 // The process's environment and the XDG folders it names: what the system and every backend
 // read the user's folders from.
 
-#include "wallpaper_backend.h"
+#include "environment.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "linux_folders.h"
 #include "platform/system.h"
 #include "profile_file.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "environment.h"
 #include "profile_file.h"
 #include "wallpaper_backend.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 #include "rotation/window_layout.h"
 
 namespace zorim::test {

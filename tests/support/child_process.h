@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {

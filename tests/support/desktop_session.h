@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"

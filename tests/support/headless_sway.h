@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 #include "support/child_process.h"
 #include "support/desktop_session.h"
 

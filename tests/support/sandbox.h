@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 
 namespace zorim::test {
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/linux/x11/wallpaper_x11.h"
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 #include "platform/posix/wallpaper_builtin.h"
 #include "platform/text.h"

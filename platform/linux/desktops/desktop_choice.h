@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/handover/desktop_picture.h"
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {

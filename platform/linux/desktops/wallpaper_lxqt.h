@@ -5,6 +5,7 @@
 
 #include "platform/linux/handover/fresh_links.h"
 #include "platform/linux/processes/session_bus.h"
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/linux/handover/fresh_links.h"
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 #include "platform/posix/wallpaper_builtin.h"
 

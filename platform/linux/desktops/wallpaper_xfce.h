@@ -6,6 +6,7 @@
 
 #include "platform/linux/handover/desktop_picture.h"
 #include "platform/linux/processes/session_bus.h"
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 
 namespace zorim::platform {

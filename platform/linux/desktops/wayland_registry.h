@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 
 namespace zorim::platform {
 

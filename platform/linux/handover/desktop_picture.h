@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/linux/images/converted_copies.h"
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 
 namespace zorim::platform {
 

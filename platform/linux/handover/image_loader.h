@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 
 namespace zorim::platform {
 

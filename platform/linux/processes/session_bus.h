@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/linux/c_owner.h"
-#include "platform/posix/wallpaper_backend.h"
+#include "platform/posix/environment.h"
 
 namespace zorim::platform {
 

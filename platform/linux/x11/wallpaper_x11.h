@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 #include "platform/posix/wallpaper_builtin.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/desktops/desktop_choice.h"
+#include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 #include "support/sandbox.h"
 #include "support/scoped_locale.h"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zorim::platform {
+
+// The parts of the process environment that choose and configure a backend. Tests pass their
+// own; the program passes its own environment (FromProcess).
+struct Environment {
+    std::map<std::string, std::string> variables;
+
+    static Environment FromProcess();
+    // The variable's value, or the empty text when it is not set.
+    std::string Get(const std::string& name) const;
+    // Every variable as NAME=value, as a program started with this environment gets it.
+    std::vector<std::string> Entries() const;
+};
+
+// The folder of the user's settings: $XDG_CONFIG_HOME, else ~/.config.
+std::string ConfigFolder(const Environment& environment);
+// The folder of the user's cache: $XDG_CACHE_HOME, else ~/.cache.
+std::string CacheFolder(const Environment& environment);
+// The system's settings folders, most important first: $XDG_CONFIG_DIRS, else /etc/xdg.
+std::vector<std::string> SystemConfigFolders(const Environment& environment);
+// The absolute folders of a colon-separated list such as PATH or XDG_CONFIG_DIRS, in order. A
+// relative one is left out: it would mean a different folder in every working directory.
+std::vector<std::string> AbsoluteFolders(const std::string& list);
+
+}  // namespace zorim::platform
