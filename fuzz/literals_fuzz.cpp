@@ -29,7 +29,7 @@ bool IsUtf8(std::string_view text) {
 }
 
 void CheckJsonLiteral(std::string_view text) {
-    const std::optional<std::string> literal = zorim::platform::JsonStringLiteral(text);
+    const std::optional<std::string> literal = zorim::platform::PlasmaScriptLiteral(text);
     Check(literal.has_value() == IsUtf8(text));
     if (!literal) return;
     for (const char c : *literal) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);

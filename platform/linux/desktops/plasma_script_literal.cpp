@@ -53,7 +53,7 @@ void AppendUnicodeEscape(std::string& out, char32_t codePoint) {
 
 }  // namespace
 
-std::optional<std::string> JsonStringLiteral(std::string_view text) {
+std::optional<std::string> PlasmaScriptLiteral(std::string_view text) {
     std::string literal = "\"";
     literal.reserve(text.size() + 2);
     while (!text.empty()) {

@@ -55,7 +55,7 @@ std::optional<std::string> PrintedImage(const std::string& output) {
 }  // namespace
 
 std::optional<std::string> PlasmaSetScript(const std::string& url) {
-    const std::optional<std::string> literal = JsonStringLiteral(url);
+    const std::optional<std::string> literal = PlasmaScriptLiteral(url);
     if (!literal) return std::nullopt;
     return "var image = " + *literal +
            ";\n"

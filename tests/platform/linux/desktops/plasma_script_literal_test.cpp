@@ -9,7 +9,7 @@
 namespace zorim::test {
 namespace {
 
-using platform::JsonStringLiteral;
+using platform::PlasmaScriptLiteral;
 
 // What a JSON parser reads from the literal, as UTF-8 bytes; nothing when it is no valid JSON.
 std::optional<std::string> Parse(const std::string& literal) {
@@ -22,7 +22,7 @@ std::optional<std::string> Parse(const std::string& literal) {
     return document.array().at(0).toString().toStdString();
 }
 
-TEST(JsonStringLiteralTest, EscapesWhatCouldEndOrChangeAScript) {
+TEST(PlasmaScriptLiteralTest, EscapesWhatCouldEndOrChangeAScript) {
     struct Case {
         std::string text;
         std::string literal;
@@ -38,21 +38,21 @@ TEST(JsonStringLiteralTest, EscapesWhatCouldEndOrChangeAScript) {
         {"'); print(1); ('", "\"'); print(1); ('\""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(JsonStringLiteral(c.text), c.literal);
+        EXPECT_EQ(PlasmaScriptLiteral(c.text), c.literal);
         EXPECT_EQ(Parse(c.literal), c.text);
     }
 }
 
-TEST(JsonStringLiteralTest, RefusesBytesThatAreNotUtf8) {
+TEST(PlasmaScriptLiteralTest, RefusesBytesThatAreNotUtf8) {
     for (const char* text : {"latin1 \xE9t\xE9", "\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80",
                              "\xF4\x90\x80\x80", "\x80", "\xE2\x80"}) {
-        EXPECT_EQ(JsonStringLiteral(text), std::nullopt) << text;
+        EXPECT_EQ(PlasmaScriptLiteral(text), std::nullopt) << text;
     }
 }
 
 // Any bytes: either refused, or a literal that parses back to exactly those bytes and holds no
 // raw control character or line separator.
-TEST(JsonStringLiteralTest, AnyBytesGiveASafeLiteralOrNone) {
+TEST(PlasmaScriptLiteralTest, AnyBytesGiveASafeLiteralOrNone) {
     std::mt19937 random(14);
     std::uniform_int_distribution<int> length(0, 12);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -64,7 +64,7 @@ TEST(JsonStringLiteralTest, AnyBytesGiveASafeLiteralOrNone) {
         inputs.push_back(text);
     }
     for (const std::string& text : inputs) {
-        const std::optional<std::string> literal = JsonStringLiteral(text);
+        const std::optional<std::string> literal = PlasmaScriptLiteral(text);
         if (!literal) continue;
         ASSERT_EQ(Parse(*literal), text);
         for (const char c : *literal) ASSERT_GE(static_cast<unsigned char>(c), 0x20u);
