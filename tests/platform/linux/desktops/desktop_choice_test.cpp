@@ -9,7 +9,7 @@
 namespace zorim::test {
 namespace {
 
-TEST(WallpaperDetectTest, TheSessionsEnvironmentChoosesTheBackend) {
+TEST(DesktopChoiceTest, TheSessionsEnvironmentChoosesTheBackend) {
     struct Case {
         const char* desktop;  // XDG_CURRENT_DESKTOP, or nullptr when unset
         const char* display;
