@@ -7,6 +7,7 @@
 
 #include "platform/linux/processes/session_bus.h"
 #include "support/child_process.h"
+#include "support/copied_program.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
 
@@ -154,6 +155,12 @@ TEST_F(GnomeTwoMonitorTest, EachBitmapIsShownOnEveryMonitor) {
 // Each name is shown, not only stored: the shell reads the file from the name it is given.
 TEST_F(GnomeScreenTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
     ExpectEachAwkwardNameShown(*wallpaper, folder.path(), sandbox.home(), OnScreen());
+}
+
+// The program copied alone into a folder of its own, its caption file beside it, sets this
+// desktop's wallpaper as the installed one does: every backend is inside the one file.
+TEST_F(GnomeScreenTest, TheProgramCopiedAloneChangesTheWallpaper) {
+    ExpectTheCopiedProgramChangesTheWallpaper(sandbox.environment, folder.path(), OnScreen());
 }
 
 }  // namespace

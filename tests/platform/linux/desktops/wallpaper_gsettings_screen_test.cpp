@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/copied_program.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
 
@@ -121,6 +122,12 @@ TEST_P(GSettingsDesktopScreenTest, EachBitmapIsShownOnEveryMonitorAndReadBack) {
         *wallpaper,
         [this] { return std::make_unique<SessionWallpaper>(sandbox.environment, folder.path()); },
         folder.path(), OnScreen());
+}
+
+// The program copied alone into a folder of its own, its caption file beside it, sets this
+// desktop's wallpaper as the installed one does: every backend is inside the one file.
+TEST_P(GSettingsDesktopScreenTest, TheProgramCopiedAloneChangesTheWallpaper) {
+    ExpectTheCopiedProgramChangesTheWallpaper(sandbox.environment, folder.path(), OnScreen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GSettingsDesktopScreenTest, ::testing::ValuesIn(kDesktops),

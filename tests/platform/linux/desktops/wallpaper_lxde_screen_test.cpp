@@ -7,6 +7,7 @@
 #include "platform/linux/x11/wallpaper_x11.h"
 #include "platform/linux/x11/x11_screen.h"
 #include "support/child_process.h"
+#include "support/copied_program.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
 
@@ -159,6 +160,14 @@ TEST_F(LxdeTwoMonitorTest, EveryMonitorShowsEachPictureAndTheDesktopStaysUp) {
         EXPECT_EQ(windows->size(), 2u) << "pcmanfm's desktop is not back on both monitors";
     }
     EXPECT_EQ(wallpaper->Current(), folder.path() / (std::to_string(kBlue) + ".bmp"));
+}
+
+// The program copied alone into a folder of its own, its caption file beside it, sets this
+// desktop's wallpaper as the installed one does: every backend is inside the one file.
+TEST_F(LxdeWallpaperTest, TheProgramCopiedAloneChangesTheWallpaper) {
+    StartDesktop();
+    if (HasFatalFailure()) return;
+    ExpectTheCopiedProgramChangesTheWallpaper(sandbox.environment, folder.path(), OnScreen());
 }
 
 }  // namespace

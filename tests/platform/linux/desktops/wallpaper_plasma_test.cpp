@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/child_process.h"
+#include "support/copied_program.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
 
@@ -120,6 +121,12 @@ TEST(PlasmaWallpaperWithoutShellTest, IsRefusedAndCannotBeRead) {
     EXPECT_EQ(wallpaper.Current(), std::nullopt);
     std::error_code error;
     EXPECT_TRUE(fs::is_empty(sandbox.cacheFolder() / "zorim/wallpapers", error));
+}
+
+// The program copied alone into a folder of its own, its caption file beside it, sets this
+// desktop's wallpaper as the installed one does: every backend is inside the one file.
+TEST_F(PlasmaWallpaperTest, TheProgramCopiedAloneChangesTheWallpaper) {
+    ExpectTheCopiedProgramChangesTheWallpaper(sandbox.environment, folder.path(), OnScreen());
 }
 
 }  // namespace

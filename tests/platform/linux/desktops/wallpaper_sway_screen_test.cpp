@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "support/child_process.h"
+#include "support/copied_program.h"
 #include "support/desktop_session.h"
 #include "support/headless_sway.h"
 #include "support/sandbox.h"
@@ -102,6 +103,14 @@ TEST_F(SwayWallpaperTest, AConnectionThatBrokeIsOpenedAgain) {
 TEST_F(SwayWallpaperTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
     ExpectAwkwardNamesComeBackAndTheLastShown(
         *wallpaper, folder.path(), sandbox.home(),
+        [this](std::uint32_t colour) { ExpectOnScreen(colour); });
+}
+
+// The program copied alone into a folder of its own, its caption file beside it, sets this
+// desktop's wallpaper as the installed one does: every backend is inside the one file.
+TEST_F(SwayWallpaperTest, TheProgramCopiedAloneChangesTheWallpaper) {
+    ExpectTheCopiedProgramChangesTheWallpaper(
+        sandbox.environment, folder.path(),
         [this](std::uint32_t colour) { ExpectOnScreen(colour); });
 }
 

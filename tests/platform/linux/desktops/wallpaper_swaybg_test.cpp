@@ -12,6 +12,7 @@
 
 #include "platform/linux/desktops/desktop_choice.h"
 #include "support/child_process.h"
+#include "support/copied_program.h"
 #include "support/desktop_session.h"
 #include "support/headless_sway.h"
 #include "support/sandbox.h"
@@ -246,6 +247,12 @@ TEST(UnknownWaylandTest, TheChangeFailsWithTheReason) {
         << said;
     EXPECT_NE(said.find("wayland-7 (Hyprland)"), std::string::npos) << said;
     EXPECT_EQ(wallpaper->Current(), red);
+}
+
+// The program copied alone into a folder of its own, its caption file beside it, sets this
+// desktop's wallpaper as the installed one does: every backend is inside the one file.
+TEST_F(SwaybgWallpaperTest, TheProgramCopiedAloneChangesTheWallpaper) {
+    ExpectTheCopiedProgramChangesTheWallpaper(sandbox.environment, folder.path(), OnScreen());
 }
 
 }  // namespace

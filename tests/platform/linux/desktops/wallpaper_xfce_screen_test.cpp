@@ -5,6 +5,7 @@
 
 #include "platform/linux/desktops/wallpaper_xfce.h"
 #include "support/child_process.h"
+#include "support/copied_program.h"
 #include "support/desktop_session.h"
 #include "support/sandbox.h"
 
@@ -97,6 +98,12 @@ TEST_F(XfceTwoMonitorScreenTest, EachBitmapIsShownOnEveryMonitorAndReadBack) {
 // 4.18 at times crashes as the second monitor's backdrop changes just after the first's.
 TEST_F(XfceScreenTest, AwkwardNamesReachTheDesktopExactlyAndRunNothing) {
     ExpectEachAwkwardNameShown(*wallpaper, folder.path(), sandbox.home(), OnScreen());
+}
+
+// The program copied alone into a folder of its own, its caption file beside it, sets this
+// desktop's wallpaper as the installed one does: every backend is inside the one file.
+TEST_F(XfceScreenTest, TheProgramCopiedAloneChangesTheWallpaper) {
+    ExpectTheCopiedProgramChangesTheWallpaper(sandbox.environment, folder.path(), OnScreen());
 }
 
 }  // namespace
