@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# The program waiting between ticks (offscreen, GNOME with keyfile GSettings) against a bare Qt
-# window of the same controls that only waits: how often each wakes up over 10 seconds (context
-# switches of all its threads), and how much memory each holds (resident set), once after the
-# start and once after a "Change now!" that converted a 3840 x 2160 bitmap at full size.
-# Goals: no more wake-ups than the bare window; before a set, at most 2 MiB more memory than the
-# bare window that also reads the GNOME wallpaper through GSettings at start, as the program must;
-# after a set, at most 8 MiB more than the bare window. For the record, the memory before a set is
-# also set against the bare window that reads nothing.
+# The program waiting between ticks against a bare Qt window of the same controls that only waits,
+# both in one real X11 session: an Xvfb with the xfwm4 window manager and a private bus, the
+# windows drawn through Qt's xcb platform, the wallpaper on the bare X root. For each: how often it
+# wakes up over 10 seconds (context switches of all its threads), and its private memory:
+# RssAnon (/proc/PID/status) and the private pages of /proc/PID/smaps_rollup (Private_Clean +
+# Private_Dirty). The pages of shared libraries are left out: every program of the session maps
+# the same Qt, GLib and X libraries, so they cost the machine nothing more for Zorim (VmRSS,
+# which counts them, measured the libraries instead of the program).
+# Goals: no more wake-ups than the bare window; RssAnon at most 1 MiB above the bare window's
+# before a set, at most 8 MiB above it after a "Change now!" of a 3840 x 2160 bitmap.
+# For the record, with no goal: the same on GNOME's settings (GSettings' keyfile in the private
+# home), against a bare window that also reads the wallpaper through GSettings, and after a set
+# that converted the 4K bitmap to a PNG copy at full size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/session.sh
 
 build=${ZORIM_BENCH_BUILD:-$PWD/build/bench}
+for tool in Xvfb xfwm4 xprop dbus-daemon convert python3; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup.sh bench" >&2; exit 1; }
+done
 begin_session
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+    end_desktop_session
     end_session
 }
 trap cleanup EXIT
@@ -23,12 +32,25 @@ mkdir -p "$work/bitmaps"
 make_bitmap "$work/bitmaps/wallpaper.bmp"
 printf '[Settings]\nBitmapPath=%s/bitmaps/\nChangingInterval=10\nChangeOnLoad=0\nRandomChange=0\n' \
     "$work" >"$XDG_CONFIG_HOME/Zorim.INI"
-export QT_QPA_PLATFORM=offscreen GSETTINGS_BACKEND=keyfile XDG_DATA_DIRS=/usr/share
-export XDG_CURRENT_DESKTOP=GNOME ZORIM_IMAGE_LOADER_READS_BMP=0
+
+# The window manager's session: one workspace, no compositor; no desktop of its own, so that the
+# program draws the root window.
+start_screen 1920x1080
+begin_desktop_session ""
+channels=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+mkdir -p "$channels"
+printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<channel name="xfwm4" version="1.0"><property name="general" type="empty">' \
+    '<property name="workspace_count" type="int" value="1"/></property></channel>' \
+    >"$channels/xfwm4.xml"
+export NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb XDG_DATA_DIRS=/usr/share
+start_in_session xfwm4 --compositor=off
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_until 30 wm_running || { echo "xfwm4 did not start" >&2; exit 1; }
 seconds=10
 
-# Starts the program, waits until it says it only waits, and prints its resident memory in KiB
-# and its wake-ups over the interval.
+# Starts the program, waits until it says it only waits, and prints its RssAnon and private
+# pages in KiB and its wake-ups over the interval.
 measure() {
     local out=$work/out.$RANDOM
     "$@" >"$out" 2>/dev/null &
@@ -44,7 +66,9 @@ measure() {
     before=$(switches "$pid")
     sleep "$seconds"
     after=$(switches "$pid")
-    echo "$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status") $((after - before))"
+    echo "$(awk '/^RssAnon:/ {print $2}' "/proc/$pid/status")" \
+        "$(awk '/^Private_(Clean|Dirty):/ {sum += $2} END {print sum}' "/proc/$pid/smaps_rollup")" \
+        "$((after - before))"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
@@ -52,26 +76,44 @@ switches() {
     cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {sum += $2} END {print sum}'
 }
 
-read -r bare_kib bare_wakeups < <(measure "$build/bench/bare_window" --stay)
-read -r gnome_kib _ < <(measure "$build/bench/bare_gnome_window" --stay)
-read -r start_kib start_wakeups < <(measure "$build/bench/idle_zorim")
-read -r set_kib set_wakeups < <(measure "$build/bench/idle_zorim" set)
+# A first window of the session makes the fonts' cache in the private home and meets the window
+# manager for the first time: neither side should pay for that.
+"$build/bench/bare_window" >/dev/null 2>&1
+read -r bare_anon bare_private bare_wakeups < <(measure "$build/bench/bare_window" --stay)
+read -r start_anon start_private start_wakeups < <(measure "$build/bench/idle_zorim")
+read -r set_anon set_private set_wakeups < <(measure "$build/bench/idle_zorim" set)
+export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile ZORIM_IMAGE_LOADER_READS_BMP=0
+read -r gnome_anon gnome_private _ < <(measure "$build/bench/bare_gnome_window" --stay)
+read -r gnome_start_anon gnome_start_private _ < <(measure "$build/bench/idle_zorim")
+read -r gnome_set_anon gnome_set_private _ < <(measure "$build/bench/idle_zorim" set)
 
-python3 - "$seconds" "$bare_kib" "$bare_wakeups" "$start_kib" "$start_wakeups" "$set_kib" \
-    "$set_wakeups" "$gnome_kib" <<'PY'
+python3 - "$seconds" "$bare_anon" "$bare_private" "$bare_wakeups" \
+    "$start_anon" "$start_private" "$start_wakeups" "$set_anon" "$set_private" "$set_wakeups" \
+    "$gnome_anon" "$gnome_private" "$gnome_start_anon" "$gnome_start_private" \
+    "$gnome_set_anon" "$gnome_set_private" <<'PY'
 import sys
-seconds, bare_kib, bare_w, start_kib, start_w, set_kib, set_w, gnome_kib = map(int, sys.argv[1:])
+(seconds, bare_anon, bare_private, bare_w, start_anon, start_private, start_w, set_anon,
+ set_private, set_w, gnome_anon, gnome_private, gnome_start_anon, gnome_start_private,
+ gnome_set_anon, gnome_set_private) = map(int, sys.argv[1:])
+mib = lambda kib: kib / 1024
 ok = True
-for name, kib, wakeups, floor_name, floor_kib, limit in (
-        ("before a set", start_kib, start_w, "bare Qt window reading GSettings", gnome_kib, 2),
-        ("after a 4K set", set_kib, set_w, "bare Qt window", bare_kib, 8)):
-    more = (kib - floor_kib) / 1024
+print(f"bare Qt window: RssAnon {mib(bare_anon):.1f} MiB, private {mib(bare_private):.1f} MiB, "
+      f"{bare_w} wake-ups in {seconds} s")
+for name, anon, private, wakeups, limit in (
+        ("idle before a set", start_anon, start_private, start_w, 1),
+        ("idle after a 4K set of the X root", set_anon, set_private, set_w, 8)):
+    more = mib(anon - bare_anon)
     fine = more <= limit and wakeups <= bare_w
     ok = ok and fine
-    print(f"idle {name}: zorim {kib / 1024:.1f} MiB, {floor_name} {floor_kib / 1024:.1f} MiB, "
-          f"{more:+.1f} MiB (at most +{limit}); wake-ups in {seconds} s: zorim {wakeups}, "
-          f"bare {bare_w} (at most as many) {'ok' if fine else 'GOAL MISSED'}")
-print(f"for the record, no goal: before a set against the bare window that reads nothing "
-      f"({bare_kib / 1024:.1f} MiB): {(start_kib - bare_kib) / 1024:+.1f} MiB")
+    print(f"{name}: zorim RssAnon {mib(anon):.1f} MiB, {more:+.1f} MiB (at most +{limit}); "
+          f"private {mib(private):.1f} MiB, {mib(private - bare_private):+.1f} MiB; "
+          f"{wakeups} wake-ups (at most {bare_w}) {'ok' if fine else 'GOAL MISSED'}")
+print(f"for the record, no goal, on GNOME's settings: the bare window reading them "
+      f"RssAnon {mib(gnome_anon):.1f} MiB, private {mib(gnome_private):.1f} MiB; zorim before a set "
+      f"{mib(gnome_start_anon):.1f} MiB ({mib(gnome_start_anon - gnome_anon):+.1f}), private "
+      f"{mib(gnome_start_private):.1f} MiB ({mib(gnome_start_private - gnome_private):+.1f}); "
+      f"after a converting 4K set {mib(gnome_set_anon):.1f} MiB "
+      f"({mib(gnome_set_anon - bare_anon):+.1f} against the bare window), private "
+      f"{mib(gnome_set_private):.1f} MiB")
 sys.exit(0 if ok else 1)
 PY
