@@ -18,7 +18,8 @@ source bench/lib/session.sh
 
 build=${ZORIM_BENCH_BUILD:-$PWD/build/bench}
 for tool in Xvfb xfwm4 xprop dbus-daemon convert python3; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup.sh bench" >&2; exit 1; }
+    command -v "$tool" >/dev/null ||
+        { echo "$tool is missing: scripts/setup.sh bench" >&2; exit 1; }
 done
 begin_session
 pids=()
@@ -109,7 +110,8 @@ for name, anon, private, wakeups, limit in (
           f"private {mib(private):.1f} MiB, {mib(private - bare_private):+.1f} MiB; "
           f"{wakeups} wake-ups (at most {bare_w}) {'ok' if fine else 'GOAL MISSED'}")
 print(f"for the record, no goal, on GNOME's settings: the bare window reading them "
-      f"RssAnon {mib(gnome_anon):.1f} MiB, private {mib(gnome_private):.1f} MiB; zorim before a set "
+      f"RssAnon {mib(gnome_anon):.1f} MiB, private {mib(gnome_private):.1f} MiB; "
+      f"zorim before a set "
       f"{mib(gnome_start_anon):.1f} MiB ({mib(gnome_start_anon - gnome_anon):+.1f}), private "
       f"{mib(gnome_start_private):.1f} MiB ({mib(gnome_start_private - gnome_private):+.1f}); "
       f"after a converting 4K set {mib(gnome_set_anon):.1f} MiB "
