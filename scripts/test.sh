@@ -9,11 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 
 jobs=$(nproc)
-# The leak check at a program's end stops every thread and reads their memory. With a thread
-# still inside a desktop module (a desktop that never answered), reading the thread-local storage
-# of the libraries the module loaded crashes the check itself on this glibc (a known fault of the
-# sanitizer's runtime): that storage is left out of the scan, the rest is checked.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Qt's own libraries keep a few allocations for the life of the process.
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
