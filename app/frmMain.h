@@ -36,6 +36,8 @@ public:
     void Form_Load();
 
     Rotation& rotation() { return m_rotation; }
+    // The folders and drives that the folder dialog walks.
+    platform::Folders& folders() { return m_system.folders(); }
     // True once the window has closed and written the settings.
     bool unloaded() const { return m_events.unloaded(); }
 

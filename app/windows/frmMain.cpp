@@ -38,6 +38,7 @@ MainControl IdOf(CheckBox box) {
 
 frmMain::frmMain(platform::System& system, Ending ending)
     : m_ending(ending),
+      m_system(system),
       m_rotation(system, *this),
       m_events(m_rotation, {.post = [this] { PostMessageA(m_hwnd, kRunWaitingEvents, 0, 0); },
                             .close = [this] { SendMessageA(m_hwnd, WM_CLOSE, 0, 0); },

@@ -209,9 +209,10 @@ TEST_F(FrmMainWaitTest, ASessionEndDuringASetClosesOnceTheSetHasEnded) {
     bool unloadedDuringSet = true;
     // The log-out comes once the desktop has the set: the folder is listed first, in a wait of
     // its own.
+    const std::size_t setsBefore = desktop->paths().size();
     QTimer signalWhenSetting;
     QObject::connect(&signalWhenSetting, &QTimer::timeout, &window, [&] {
-        if (desktop->paths().empty()) return;
+        if (desktop->paths().size() == setsBefore) return;
         signalWhenSetting.stop();
         std::raise(SIGTERM);
     });

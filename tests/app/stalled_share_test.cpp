@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/frmMain.h"
+#include "app/frmSelectPath.h"
+#include "app/message_box.h"
 #include "platform/posix/profile_file.h"
 #include "program_session.h"
 #include "support/fakes.h"
@@ -118,6 +121,26 @@ TEST_F(StalledShareTest, TheChangeAndTheCountGiveUpAtTheDeadline) {
     EXPECT_EQ(rig.view.messages,
               (std::vector<std::string>{"68 Device unavailable( in ChangeWallpaper)",
                                         "68 Device unavailable (in CountHowManyBitmaps)"}));
+}
+
+// "Set path..." on the share: the dialog opens once the listing of its folders and the count have
+// been given up, each at its deadline, and says so.
+TEST_F(StalledShareTest, TheFolderDialogOpensOnTheShareWithinTheDeadlines) {
+    QStringList messages;
+    app::SetMessagePresenterForTesting([&](const QString& text) { messages << text; });
+    TestSystem system(sandbox.environment);
+    app::frmMain window(system);
+    window.Form_Load();
+    QElapsedTimer clock;
+    clock.start();
+    window.cmdSetPath_Click();
+    app::SetMessagePresenterForTesting(nullptr);
+    EXPECT_LT(SecondsSince(clock), 12.0);
+    ASSERT_NE(window.selectPathDialog(), nullptr);
+    EXPECT_TRUE(window.selectPathDialog()->isVisible());
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("68 Device unavailable (in CountHowManyBitmaps)")});
+    window.selectPathDialog()->close();
 }
 
 // The real program: while its change waits on the share, the window goes on answering (a second
