@@ -227,7 +227,7 @@ WriteTarget FindWriteTarget(const fs::path& path) {
         at = next.is_absolute() ? next : at.parent_path() / next;
     }
     // Whatever is at the end is read first and refused if it is no settings file.
-    const fs::path folder = at.has_parent_path() ? at.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(at);
     if (fs::exists(fs::symlink_status(at, error)) || fs::is_directory(folder, error)) {
         return {at, {}};
     }
@@ -275,7 +275,7 @@ bool IsTemporaryOf(std::string_view name, std::string_view fileName) {
 // younger one may belong to a save running at this moment and is left alone.
 void RemoveStaleTemporaries(const fs::path& path) {
     std::error_code error;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(path);
     const std::string fileName = path.filename().string();
     const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
