@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -253,12 +254,13 @@ std::string LastError() {
 }
 
 // The temporary file of a save is named after the profile file: "Zorim.INI.saving-" and six
-// characters of mkstemp.
+// letters or digits drawn at random, as mkstemp draws them.
 constexpr std::string_view kTemporaryMark = ".saving-";
+constexpr std::size_t kRandomLength = 6;
 
-// mkstemp's six characters.
 bool IsRandomPart(std::string_view text) {
-    return text.size() == 6 && std::all_of(text.begin(), text.end(), IsAsciiLetterOrDigit);
+    return text.size() == kRandomLength &&
+           std::all_of(text.begin(), text.end(), IsAsciiLetterOrDigit);
 }
 
 // Whether a file beside the profile file is a temporary file of one of our saves. Only the mark
@@ -289,22 +291,58 @@ void RemoveStaleTemporaries(const fs::path& path) {
     }
 }
 
+// The permission bits of an existing file, or nothing when there is none.
+std::optional<mode_t> ModeOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+// Six letters or digits drawn at random: the characters a leftover is recognised by.
+std::string RandomPart() {
+    std::random_device random;
+    std::uniform_int_distribution<int> ascii(0, 127);
+    std::string part;
+    while (part.size() < kRandomLength) {
+        const char c = static_cast<char>(ascii(random));
+        if (IsAsciiLetterOrDigit(c)) part += c;
+    }
+    return part;
+}
+
+// Makes the temporary file of a save, named as mkstemp names one, but with the mode asked for:
+// mkstemp always makes 0600, whatever the umask says.
+int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
+    // As many names as are tried before giving up on a folder full of them.
+    constexpr int kMostTries = 100;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        const std::string name = path.string() + std::string(kTemporaryMark) + RandomPart();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) temporary = name;
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::string& text,
                                            ProfileFile::Durability durability) {
     std::error_code error;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
     RemoveStaleTemporaries(path);
 
-    std::string pattern = path.string() + std::string(kTemporaryMark) + "XXXXXX";
-    const int fd = StepAllowed(SaveStep::CreateTemporary) ? ::mkstemp(pattern.data()) : -1;
+    // A new file is made as every program makes one: asked for 0666, it gets what the umask (or
+    // a default ACL of its folder) leaves of that. An existing file keeps its own mode; until
+    // the temporary file has it, it is private, as the settings in it may be.
+    const std::optional<mode_t> kept = ModeOf(path);
+    fs::path temporary;
+    const int fd = StepAllowed(SaveStep::CreateTemporary)
+                       ? CreateTemporary(path, kept ? 0600 : 0666, temporary)
+                       : -1;
     if (fd < 0) return {LastError()};
-    const fs::path temporary = pattern;
 
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     const bool synced = durability == ProfileFile::Durability::Synced;
     std::string reason;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, text) ||
+    if ((kept && ::fchmod(fd, *kept) != 0) || !WriteAll(fd, text) ||
         (synced && (!StepAllowed(SaveStep::Sync) || ::fsync(fd) != 0))) {
         reason = LastError();
     }

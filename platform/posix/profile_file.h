@@ -53,10 +53,11 @@ public:
 
     // Sets the key: replaces the first matching key's value, or adds the key at the end of its
     // section, or adds the section at the end of the file; a key that already holds the value
-    // leaves the file untouched. The new file is written beside the
-    // old one, flushed to disk and renamed over it, so a crash or a full disk leaves the old
-    // file whole. Fails, with the reason, when the file could not be written, and is refused
-    // when the file cannot be read (see Read) or has no write permission.
+    // leaves the file untouched. The new file is written beside the old one, flushed to disk
+    // and renamed over it, so a crash or a full disk leaves the old file whole. A file made new
+    // gets what the umask leaves of 0666, as any program's new file does; an existing file keeps
+    // its mode. Fails, with the reason, when the file could not be written, and is refused when
+    // the file cannot be read (see Read) or has no write permission.
     WriteResult Write(std::string_view section, std::string_view key, std::string_view value) const;
     // Sets every key of the section as Write does, in one replacement of the file: afterwards
     // the file holds all of the new values or, when the write failed, none of them.
