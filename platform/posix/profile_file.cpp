@@ -324,6 +324,22 @@ int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
     return -1;
 }
 
+// A rename lasts once the folder that holds the name is flushed to disk. When that fails the new
+// file is in place and stays (the old one is gone), but it may not survive a power cut: the save
+// has failed all the same, and the reason says which step did. Gives that reason, or nothing.
+std::string SyncFolder(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool opened = dir >= 0;
+    const bool synced = opened && StepAllowed(SaveStep::SyncFolder) && ::fsync(dir) == 0;
+    const int error = errno;
+    if (opened) ::close(dir);
+    // A file system that cannot flush a folder at all says so with EINVAL: all a save can do
+    // there is done.
+    if (synced || (opened && error == EINVAL)) return {};
+    return "flushing its folder to disk failed (" + std::string(std::strerror(error)) +
+           "), so the new file may not survive a power cut";
+}
+
 ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::string& text,
                                            ProfileFile::Durability durability) {
     std::error_code error;
@@ -355,13 +371,8 @@ ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::stri
         ::unlink(temporary.c_str());
         return {reason};
     }
-    // Make the rename itself durable.
     if (!synced) return {};
-    if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    return {SyncFolder(FolderOf(path))};
 }
 
 // Why the file may not be replaced, or nothing. A file without any write permission is kept as

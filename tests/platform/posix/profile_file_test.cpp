@@ -196,6 +196,31 @@ TEST_F(ProfileFileTest, AFailedStepOfTheSaveKeepsTheOldFileAndSaysWhy) {
     }
 }
 
+// Once the new file has taken the old one's place, a folder that cannot be flushed fails the save,
+// saying which step failed, and leaves the new file where it is: there is no old file left to go
+// back to. A file system that cannot flush folders at all (EINVAL) has nothing there to lose.
+TEST_F(ProfileFileTest, AFolderThatCannotBeFlushedFailsTheSaveAndKeepsTheNewFile) {
+    struct Case {
+        int error;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {EIO,
+         "flushing its folder to disk failed (Input/output error), so the new file may not "
+         "survive a power cut"},
+        {EINVAL, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        WriteFile(file, kOld);
+        const SaveHook hook(
+            [&c](SaveStep step) { return step == SaveStep::SyncFolder ? c.error : 0; });
+        EXPECT_EQ(profile.Write("Settings", kNewEntries).reason, c.reason);
+        EXPECT_EQ(ReadFile(file), kNew);
+        EXPECT_EQ(OtherEntries(dir.path()), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ProfileFileTest, AKilledSaveLeavesTheOldFileAndItsLeftoverGoesAtTheNextSave) {
     for (const SaveStep at :
          {SaveStep::CreateTemporary, SaveStep::Write, SaveStep::Sync, SaveStep::Rename}) {
