@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,8 +22,10 @@ class ChildProcess {
 public:
     // Starts argv[0], looked up in PATH. The child's file descriptor 3 is the write end of a
     // pipe, for servers that report their address or display there (-displayfd 3,
-    // --print-address=3).
-    ChildProcess(const std::vector<std::string>& argv, const platform::Environment& environment);
+    // --print-address=3). The child's standard error goes to `errorsTo` when one is given, for a
+    // test that reads what the program said; else to the test's own.
+    ChildProcess(const std::vector<std::string>& argv, const platform::Environment& environment,
+                 const std::filesystem::path& errorsTo = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
