@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -214,7 +215,7 @@ TEST_F(FrmMainWaitTest, ASessionEndDuringASetClosesOnceTheSetHasEnded) {
     QObject::connect(&signalWhenSetting, &QTimer::timeout, &window, [&] {
         if (desktop->paths().size() == setsBefore) return;
         signalWhenSetting.stop();
-        std::raise(SIGTERM);
+        ::kill(::getpid(), SIGTERM);  // to the process, as a log-out sends it
     });
     signalWhenSetting.start(1);
     QTimer::singleShot(200, &window, [&] {
