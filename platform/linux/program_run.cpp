@@ -49,17 +49,26 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
     if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
     const pid_t self = ::getpid();
     if (::write(report, &self, sizeof self) != sizeof self) ::_exit(1);
+    // The report goes to descriptor 3 first, so that the standard streams cannot take its place.
+    if (report != 3) {
+        ::dup2(report, 3);
+        ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    }
+    // It talks to no one: the standard streams are /dev/null. Its output must not reach Zorim's
+    // standard error, which it would go on writing to long after Zorim ended, into a terminal or
+    // a log that has moved on.
     const int input = ::open("/dev/null", O_RDONLY);
     if (input > 0) {
         ::dup2(input, 0);
         ::close(input);
     }
-    // No descriptor of Zorim's but the standard three reaches the program; the report's closes at
-    // exec.
-    if (report != 3) {
-        ::dup2(report, 3);
-        ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    const int output = ::open("/dev/null", O_WRONLY);
+    if (output >= 0) {
+        ::dup2(output, 1);
+        ::dup2(output, 2);
+        if (output > 2) ::close(output);
     }
+    // No other descriptor reaches the program; the report's closes at exec.
     ::close_range(4, ~0U, 0);
     // Signals that Zorim blocks or ignores would stay so in the program.
     sigset_t none;

@@ -25,8 +25,8 @@ std::optional<std::string> RunProgram(const std::vector<std::string>& argv,
 std::string FindProgram(const std::string& name, const Environment& environment);
 
 // Starts `argv` (argv[0] an absolute path) as a program that outlives Zorim: in a session of its
-// own, with standard input from /dev/null, no other descriptor of Zorim's, every signal at its
-// default, and `environment` as its whole environment. Zorim keeps no zombie of it. Its process
+// own, with its standard input and output on /dev/null, no descriptor of Zorim's, every signal at
+// its default, and `environment` as its whole environment. Zorim keeps no zombie of it. Its process
 // id; nothing, with the reason said, when it could not be started.
 std::optional<pid_t> StartDetached(const std::vector<std::string>& argv,
                                    const Environment& environment);
