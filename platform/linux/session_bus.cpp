@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "program_run.h"
+
 namespace zorim::platform {
 
 SessionBus::SessionBus(const Environment& environment) : m_environment(environment) {}
@@ -43,6 +45,7 @@ GDBusConnection* SessionBus::Connection() {
         return m_connection.get();
     }
     Unwatch();
+    m_owners.clear();
     m_connection.reset();
     std::string address = m_environment.Get("DBUS_SESSION_BUS_ADDRESS");
     if (address.empty()) {
@@ -100,6 +103,33 @@ GVariant* SessionBus::Call(const char* service, const char* object, const char* 
         }
     }
     return reply;
+}
+
+std::optional<bool> SessionBus::HasOwner(const std::string& name) {
+    m_problem.clear();
+    if (Connection() == nullptr) return std::nullopt;
+    if (const auto kept = m_owners.find(name); kept != m_owners.end()) {
+        const std::optional<ProcessStat> stat = ReadStat(kept->second.pid);
+        if (stat && Alive(*stat) && stat->startTime == kept->second.startTime) return true;
+        m_owners.erase(kept);
+    }
+    const GVariantOwner reply(Call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                   g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)")));
+    if (!reply) {
+        if (m_remoteError != "org.freedesktop.DBus.Error.NameHasNoOwner") return std::nullopt;
+        m_problem.clear();
+        return false;
+    }
+    guint32 id = 0;
+    g_variant_get(reply.get(), "(u)", &id);
+    // Kept only where the process can be seen from here: an owner in another process namespace
+    // is asked about at each call instead.
+    const auto pid = static_cast<pid_t>(id);
+    if (const std::optional<ProcessStat> stat = ReadStat(pid); stat && Alive(*stat)) {
+        m_owners[name] = Owner{pid, stat->startTime};
+    }
+    return true;
 }
 
 }  // namespace zorim::platform

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "c_owner.h"
@@ -41,12 +44,24 @@ public:
     // what came meanwhile was not heard.
     bool watching() const;
 
+    // Whether a process owns `name` on the bus. The owner found is kept with its process, and
+    // the bus is asked again only once that process has ended or the connection was opened anew:
+    // a desktop that runs costs no call, and one that crashed or was killed is seen at once.
+    // Nothing, with the reason in problem(), when the bus cannot be asked.
+    std::optional<bool> HasOwner(const std::string& name);
+
     const std::string& problem() const { return m_problem; }
     // The D-Bus name of the error the service answered the last failed call with, if it did
     // answer ("org.xfce.Xfconf.Error.PropertyNotFound"); empty otherwise.
     const std::string& remoteError() const { return m_remoteError; }
 
 private:
+    // The process that owned a name when the bus was last asked.
+    struct Owner {
+        pid_t pid = 0;
+        std::string startTime;  // tells it from a later process of the same id
+    };
+
     GDBusConnection* Connection();
 
     Environment m_environment;
@@ -58,6 +73,7 @@ private:
     // subscription's data only when the watching thread's context runs again, which a backend
     // being destroyed never does.
     std::unique_ptr<Heard> m_heard;
+    std::map<std::string, Owner> m_owners;  // of names found owned on m_connection
     std::string m_problem;
     std::string m_remoteError;
 };
