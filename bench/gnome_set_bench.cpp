@@ -26,6 +26,7 @@
 namespace {
 
 using zorim::bench::TemporaryHome;
+using zorim::platform::Drawer;
 using zorim::platform::Environment;
 using zorim::platform::GSettingsFamily;
 using zorim::platform::GSettingsWallpaper;
@@ -81,7 +82,8 @@ BENCHMARK(GioClientFloor)->Unit(benchmark::kMicrosecond);
 
 void SetRepeatedly(benchmark::State& state, const char* loaderReadsBmp) {
     const TemporaryHome home;
-    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", SessionOf(home, loaderReadsBmp));
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                                 SessionOf(home, loaderReadsBmp));
     const std::string bitmap = Bitmap();
     if (!wallpaper.Set(bitmap)) {
         state.SkipWithError("the set failed");

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/linux/x11_screen.h"
 #include "support/awkward_names.h"
 
 namespace zorim::test {
@@ -358,6 +359,13 @@ void XDesktopTest::StartMateDesktop() {
     variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
     ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
     session->Start({"caja", "-n", "--force-desktop"});
+    // Zorim sets MATE's wallpaper only where something draws it: here caja's desktop window.
+    ASSERT_TRUE(Eventually([this] {
+        const auto windows = platform::CoveringDesktopWindows(server.display());
+        return windows && std::ranges::any_of(*windows, [](const platform::DesktopWindow& window) {
+                   return window.className == "Caja";
+               });
+    })) << "caja showed no desktop window";
 }
 
 namespace {

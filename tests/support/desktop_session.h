@@ -186,8 +186,9 @@ protected:
     }
     // MATE's desktop, drawn by caja. caja and the program share GSettings' keyfile backend in the
     // sandbox: caja watches that file, so it sees each change as it would see one in dconf, and
-    // no settings daemon outlives the test. Skips the test where caja is not installed; the
-    // caller returns when IsSkipped() or HasFatalFailure().
+    // no settings daemon outlives the test. Returns once caja's desktop window is up. Skips the
+    // test where caja is not installed; the caller returns when IsSkipped() or
+    // HasFatalFailure().
     void StartMateDesktop();
     // XFCE's desktop, xfdesktop, with its settings daemon started by the session's bus, and
     // xfwm4, without which its window stays unmapped. One workspace and no desktop icons: the
