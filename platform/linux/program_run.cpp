@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "c_owner.h"
 
@@ -171,6 +172,32 @@ std::optional<pid_t> StartDetached(const std::vector<std::string>& argv,
         return std::nullopt;
     }
     return pid;
+}
+
+HeldProcess::HeldProcess(pid_t pid) : m_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+
+HeldProcess::~HeldProcess() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+HeldProcess::HeldProcess(HeldProcess&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+HeldProcess& HeldProcess::operator=(HeldProcess&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+bool HeldProcess::Running() const {
+    // A pidfd turns readable once its process has ended.
+    pollfd ended{m_fd, POLLIN, 0};
+    int result = 0;
+    do {
+        result = ::poll(&ended, 1, 0);
+    } while (result < 0 && errno == EINTR);
+    return m_fd >= 0 && result == 0;
 }
 
 std::optional<ProcessStat> ReadStat(pid_t pid) {

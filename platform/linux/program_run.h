@@ -31,6 +31,24 @@ std::string FindProgram(const std::string& name, const Environment& environment)
 std::optional<pid_t> StartDetached(const std::vector<std::string>& argv,
                                    const Environment& environment);
 
+// A process held by its pidfd, which names that process alone whatever later becomes of its id.
+class HeldProcess {
+public:
+    // Holds the process of that id; held() is false where it cannot be (it is gone, or it is not
+    // seen from this process namespace).
+    explicit HeldProcess(pid_t pid);
+    ~HeldProcess();
+    HeldProcess(HeldProcess&& other) noexcept;
+    HeldProcess& operator=(HeldProcess&& other) noexcept;
+
+    bool held() const { return m_fd >= 0; }
+    // False once the process has ended, whether or not it was reaped yet: one system call.
+    bool Running() const;
+
+private:
+    int m_fd = -1;
+};
+
 // What /proc/PID/stat tells of a process.
 struct ProcessStat {
     char state = '?';

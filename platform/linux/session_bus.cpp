@@ -1,8 +1,7 @@
 #include "session_bus.h"
 
 #include <filesystem>
-
-#include "program_run.h"
+#include <utility>
 
 namespace zorim::platform {
 
@@ -109,8 +108,7 @@ std::optional<bool> SessionBus::HasOwner(const std::string& name) {
     m_problem.clear();
     if (Connection() == nullptr) return std::nullopt;
     if (const auto kept = m_owners.find(name); kept != m_owners.end()) {
-        const std::optional<ProcessStat> stat = ReadStat(kept->second.pid);
-        if (stat && Alive(*stat) && stat->startTime == kept->second.startTime) return true;
+        if (kept->second.Running()) return true;
         m_owners.erase(kept);
     }
     const GVariantOwner reply(Call("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -121,13 +119,12 @@ std::optional<bool> SessionBus::HasOwner(const std::string& name) {
         m_problem.clear();
         return false;
     }
-    guint32 id = 0;
-    g_variant_get(reply.get(), "(u)", &id);
-    // Kept only where the process can be seen from here: an owner in another process namespace
+    guint32 pid = 0;
+    g_variant_get(reply.get(), "(u)", &pid);
+    // Kept only where the process can be held from here: an owner in another process namespace
     // is asked about at each call instead.
-    const auto pid = static_cast<pid_t>(id);
-    if (const std::optional<ProcessStat> stat = ReadStat(pid); stat && Alive(*stat)) {
-        m_owners[name] = Owner{pid, stat->startTime};
+    if (HeldProcess owner(static_cast<pid_t>(pid)); owner.held()) {
+        m_owners.insert_or_assign(name, std::move(owner));
     }
     return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gio/gio.h>
-#include <sys/types.h>
 
 #include <functional>
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "c_owner.h"
 #include "platform/posix/wallpaper.h"
+#include "program_run.h"
 
 namespace zorim::platform {
 
@@ -56,12 +56,6 @@ public:
     const std::string& remoteError() const { return m_remoteError; }
 
 private:
-    // The process that owned a name when the bus was last asked.
-    struct Owner {
-        pid_t pid = 0;
-        std::string startTime;  // tells it from a later process of the same id
-    };
-
     GDBusConnection* Connection();
 
     Environment m_environment;
@@ -73,7 +67,8 @@ private:
     // subscription's data only when the watching thread's context runs again, which a backend
     // being destroyed never does.
     std::unique_ptr<Heard> m_heard;
-    std::map<std::string, Owner> m_owners;  // of names found owned on m_connection
+    // The processes that owned names when the bus was last asked, on m_connection.
+    std::map<std::string, HeldProcess> m_owners;
     std::string m_problem;
     std::string m_remoteError;
 };
