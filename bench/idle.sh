@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The program waiting between ticks (offscreen, GNOME with keyfile GSettings) against a bare Qt
-# window of the same controls that only waits: how often each wakes up over 10 seconds (context
-# switches of all its threads), and how much memory each holds (resident set), once after the
-# start and once after a "Change now!" that converted a 3840 x 2160 bitmap at full size.
+# The program waiting between ticks (offscreen, GNOME with keyfile GSettings and a stand-in for
+# GNOME Shell on a bus of its own) against a bare Qt window of the same controls that only waits:
+# how often each wakes up over 10 seconds (context switches of all its threads), and how much
+# memory each holds (resident set), once after the start and once after a "Change now!" that
+# converted a 3840 x 2160 bitmap at full size.
 # Goals: no more wake-ups than the bare window; before a set, at most 2 MiB more memory than the
 # bare window that also reads the GNOME wallpaper through GSettings at start, as the program must;
 # after a set, at most 8 MiB more than the bare window. For the record, the memory before a set is
@@ -16,9 +17,11 @@ begin_session
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+    end_desktop_session
     end_session
 }
 trap cleanup EXIT
+stand_in_for_gnome_shell
 mkdir -p "$work/bitmaps"
 make_bitmap "$work/bitmaps/wallpaper.bmp"
 printf '[Settings]\nBitmapPath=%s/bitmaps/\nChangingInterval=10\nChangeOnLoad=0\nRandomChange=0\n' \

@@ -18,6 +18,7 @@ dev_packages=(libgtest-dev locales libfuse3-dev)
 test_packages=(
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils x11-xserver-utils imagemagick
+    strace  # makes a bitmap's reads fail for real (EIO)
     clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),

@@ -12,16 +12,21 @@ std::unique_ptr<WallpaperBackend> MakeGioWallpaper(ModuleDesktop desktop,
     const char* name = ModuleDesktopName(desktop);
     switch (desktop) {
         case ModuleDesktop::Gnome:
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, name,
+                                                        Drawer::GnomeShell, environment);
         case ModuleDesktop::Unity:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, name, environment);
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, name,
+                                                        Drawer::Unknown, environment);
         case ModuleDesktop::Budgie:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, name, environment,
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, name,
+                                                        Drawer::BudgieWm, environment,
                                                         GSettingsWallpaper::Caching::ByPath);
         case ModuleDesktop::Cinnamon:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, name,
-                                                        environment);
+                                                        Drawer::Cinnamon, environment);
         case ModuleDesktop::Mate:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, name, environment);
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, name, Drawer::Mate,
+                                                        environment);
         case ModuleDesktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
         case ModuleDesktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
         case ModuleDesktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);

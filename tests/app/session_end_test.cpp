@@ -13,6 +13,7 @@
 
 #include "platform/posix/profile_file.h"
 #include "support/child_process.h"
+#include "support/desktop_session.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {
@@ -208,12 +209,15 @@ TEST_F(SessionEndTest, ADesktopThatNeverAnswersHoldsTheEndUpOneDeadlineAtMost) {
     struct Case {
         const char* desktop;
         const char* busName;
+        // The name of the program that draws what the settings say, which Zorim looks for first:
+        // a stand-in owns it, so that the settings are asked. None where the settings draw.
+        const char* drawer;
     };
     const Case cases[] = {
-        {"KDE", "org.kde.plasmashell"},
-        {"XFCE", "org.xfce.Xfconf"},
-        {"LXQt", "org.pcmanfm.PCManFM"},
-        {"GNOME", "ca.desrt.dconf"},
+        {"KDE", "org.kde.plasmashell", nullptr},
+        {"XFCE", "org.xfce.Xfconf", "org.xfce.xfdesktop"},
+        {"LXQt", "org.pcmanfm.PCManFM", nullptr},
+        {"GNOME", "ca.desrt.dconf", "org.gnome.Shell"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desktop);
@@ -226,6 +230,10 @@ TEST_F(SessionEndTest, ADesktopThatNeverAnswersHoldsTheEndUpOneDeadlineAtMost) {
         home.environment.variables["GSETTINGS_BACKEND"] = "dconf";
         SilentDesktopBus bus(home.environment, c.busName);
         ASSERT_TRUE(bus.owned());
+        BusClient drawer(home.environment);
+        if (c.drawer != nullptr) {
+            ASSERT_TRUE(drawer.Own(c.drawer));
+        }
         WriteFile(home.settingsFile(),
                   "[Settings]\nChangingInterval=7\nChangeOnLoad=-1\nBitmapPath=" +
                       bitmaps.folder() + "\n");

@@ -5,6 +5,7 @@
 #include "platform/linux/wallpaper_detect.h"
 #include "platform/posix/wallpaper.h"
 #include "support/child_process.h"
+#include "support/desktop_session.h"
 #include "support/sandbox.h"
 #include "support/scoped_locale.h"
 
@@ -110,7 +111,13 @@ TEST(DesktopModuleTest, AProgramWithoutItsModuleRefusesTheChange) {
         ChildProcess copied({program.string(), "set", bitmap.string()}, environment);
         EXPECT_EQ(copied.Wait(), 1);
     }
-    // The same program in its own place, beside its modules, sets it.
+    // The same program in its own place, beside its modules, sets it, with the test standing in
+    // for GNOME Shell, which shows it.
+    if (!ProgramExists("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing";
+    DesktopSession session(environment);
+    ASSERT_TRUE(session.StartBus()) << "the private bus did not start";
+    BusClient shell(environment);
+    ASSERT_TRUE(shell.Own("org.gnome.Shell"));
     environment.variables["XDG_CURRENT_DESKTOP"] = "GNOME";
     ChildProcess built({ZORIM_SESSION_WALLPAPER_TOOL, "set", bitmap.string()}, environment);
     EXPECT_EQ(built.Wait(), 0);
