@@ -104,6 +104,17 @@ std::optional<std::string> ChildProcess::ReadLine() {
     }
 }
 
+std::optional<Finished> RunForErrors(const std::vector<std::string>& argv,
+                                     const platform::Environment& environment) {
+    const TempDir folder;
+    const std::filesystem::path errors = folder.path() / "errors";
+    ChildProcess process(argv, environment, errors);
+    if (!process.started()) return std::nullopt;
+    const std::optional<int> status = process.WaitFor(std::chrono::seconds(30));
+    if (!status) return std::nullopt;
+    return Finished{*status, ReadFile(errors)};
+}
+
 std::optional<int> RunInChild(std::chrono::milliseconds limit, const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();

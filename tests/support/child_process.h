@@ -45,6 +45,18 @@ private:
     int m_pipe = -1;
 };
 
+// How a program that ran to its end ended: its exit status (-1 when it did not exit) and what it
+// wrote on standard error.
+struct Finished {
+    int status = -1;
+    std::string errors;
+};
+
+// Runs a program to its end, with what it writes on standard error kept; nothing when it had not
+// ended within half a minute (it is then killed).
+std::optional<Finished> RunForErrors(const std::vector<std::string>& argv,
+                                     const platform::Environment& environment);
+
 // Runs `body` in a forked copy of the test process and gives its result (0 to 255), or nothing
 // when it crashed or had not ended within the time, in which case it is killed. For code that
 // may block or run away on a fault: a test of it then fails instead of hanging. The body may also
