@@ -38,8 +38,8 @@ package_packages=(dpkg-dev build-essential debhelper lintian desktop-file-utils 
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
 # Zorim32.exe: the mingw-w64 cross-compilers, GoogleTest's sources for its tests, 64-bit Wine to
 # run them (about 1.9 GB installed), and Wine's own fonts, without which Wine draws the windows'
-# MS Sans Serif in some other face.
-windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64 fonts-wine)
+# MS Sans Serif in some other face; Python's zipfile for the release zip.
+windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64 fonts-wine python3)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
