@@ -57,14 +57,14 @@ else
     done
 fi
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/build/windows32/CMakeCache.txt")
-[[ -n "$version" ]] || { echo "package-windows.sh: no version in $tree/build/windows32" >&2; exit 1; }
-staged=$work/staged
-mkdir -p "$staged/x64"
 for arch in windows32 windows; do
     program=$tree/build/$arch/app/windows/Zorim32.exe
     [[ -f "$program" ]] || { echo "package-windows.sh: $program is missing" >&2; exit 1; }
 done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/build/windows32/CMakeCache.txt")
+[[ -n "$version" ]] || { echo "package-windows.sh: no version in $tree/build/windows32" >&2; exit 1; }
+staged=$work/staged
+mkdir -p "$staged/x64"
 cp "$tree/build/windows32/app/windows/Zorim32.exe" "$staged/Zorim32.exe"
 cp "$tree/build/windows/app/windows/Zorim32.exe" "$staged/x64/Zorim32.exe"
 # Notepad before Windows 10 1809 shows a file with bare LF line ends as one line.
