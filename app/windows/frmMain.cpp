@@ -66,6 +66,7 @@ void frmMain::CreateControls() {
     for (const ControlLayout& control : kMainWindowLayout.controls) {
         m_form.Create(m_hwnd, control, IdOf(kIds, control.name));
     }
+    StackLabels(m_hwnd, kMainWindowLayout, kIds);
     // The handlers run when a value changes from what the controls show at first.
     m_lastValue[0] = Value(CheckBox::chkRandom);
     m_lastValue[1] = Value(CheckBox::chkChangeOnLoad);

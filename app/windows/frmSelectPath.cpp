@@ -45,6 +45,7 @@ void frmSelectPath::CreateControls() {
     for (const ControlLayout& control : kSelectPathLayout.controls) {
         m_form.Create(m_hwnd, control, IdOf(kIds, control.name));
     }
+    StackLabels(m_hwnd, kSelectPathLayout, kIds);
     for (const std::string& drive : m_main.folders().Drives()) {
         SendMessageA(Control(ctrDrive), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(drive.c_str()));
     }
