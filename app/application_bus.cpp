@@ -54,6 +54,13 @@ std::variant<QDBusMessage, RunningAnswer> Call(const QDBusConnection& bus, const
         reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")) {
         return RunningAnswer{Outcome::NoneRunning, {}};
     }
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+        return RunningAnswer{
+            Outcome::Failed,
+            QStringLiteral("the running Zorim did not answer within %1 s (a message box of its may "
+                           "be waiting to be closed)")
+                .arg(timeoutMs / 1000)};
+    }
     return RunningAnswer{
         Outcome::Failed,
         QStringLiteral("the running Zorim did not answer as asked: %1").arg(reply.errorMessage())};

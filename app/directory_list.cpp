@@ -5,8 +5,7 @@
 #include <QStandardItemModel>
 #include <filesystem>
 
-#include "platform/errors.h"
-#include "platform/posix/linux_folders.h"
+#include "platform/folders.h"
 
 namespace zorim::app {
 
@@ -26,12 +25,6 @@ QString DisplayName(const std::string& name) {
     return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
-// The folder rules of this system, shared with the folder dialog's logic.
-platform::LinuxFolders& Folders() {
-    static platform::LinuxFolders folders;
-    return folders;
-}
-
 }  // namespace
 
 DirectoryList::DirectoryList(QWidget* parent)
@@ -46,13 +39,18 @@ DirectoryList::DirectoryList(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIndentation(fontMetrics().averageCharWidth() * 2);
     connect(this, &QAbstractItemView::doubleClicked, this, &DirectoryList::OpenEntry);
+}
 
-    m_path = Folders().CurrentFolder();
+void DirectoryList::SetFolders(platform::Folders& folders, Opener opener) {
+    m_folders = &folders;
+    m_opener = std::move(opener);
+    m_path = m_folders->CurrentFolder();
     Fill();
 }
 
 void DirectoryList::SetPath(const std::string& path) {
-    const std::string target = Folders().FullFolderPath(path);
+    if (m_folders == nullptr) return;
+    const std::string target = m_folders->FullFolderPath(path);
     const bool changed = target != m_path;
     m_path = target;
     Fill();
@@ -79,7 +77,7 @@ void DirectoryList::Fill() {
         holder->appendRow(item);
         holder = item;
     }
-    for (const std::string& name : Folders().SubFolders(m_path)) {
+    for (const std::string& name : m_folders->SubFolders(m_path)) {
         holder->appendRow(makeItem(closedIcon, DisplayName(name), sofar / name));
     }
 
@@ -99,22 +97,9 @@ void DirectoryList::resizeEvent(QResizeEvent* event) {
     ShowOpenFolder();
 }
 
-void DirectoryList::SetOpener(std::function<void(const std::string& folder)> opener) {
-    m_opener = std::move(opener);
-}
-
 void DirectoryList::OpenEntry(const QModelIndex& index) {
-    if (!index.isValid() || PathOf(index) == m_path) return;
-    if (m_opener) {
-        m_opener(PathOf(index));
-        return;
-    }
-    try {
-        SetPath(PathOf(index));
-    } catch (const RuntimeError&) {
-        // The folder went away since the list was read: read the list again, which drops it.
-        Fill();
-    }
+    if (!index.isValid() || PathOf(index) == m_path || !m_opener) return;
+    m_opener(PathOf(index));
 }
 
 void DirectoryList::keyPressEvent(QKeyEvent* event) {

@@ -6,18 +6,27 @@
 
 class QStandardItemModel;
 
+namespace zorim::platform {
+class Folders;
+}
+
 namespace zorim::app {
 
 // A list of folders: the open folder's path from the root down, each folder under the one that
 // holds it, and under the open folder its subfolders, as the system's folder services give them
 // (hidden folders are not offered, though one may be open). A double-click or Enter on a folder
-// opens it.
+// hands it to the list's opener, which decides whether and how it opens.
 class DirectoryList : public QTreeView {
     Q_OBJECT
 
 public:
-    // The list opens on the current directory.
+    // Empty until it is given its folders.
     explicit DirectoryList(QWidget* parent = nullptr);
+
+    using Opener = std::function<void(const std::string& folder)>;
+    // The list reads every folder through `folders` and hands the folder a user opens to
+    // `opener`. It opens on the current directory.
+    void SetFolders(platform::Folders& folders, Opener opener);
 
     // The open folder as a full path: "/" at the root, no trailing separator elsewhere. It is the
     // folder that was opened, not one that is merely highlighted.
@@ -28,10 +37,6 @@ public:
     // changes, Change is emitted before the call returns. The subfolders are read afresh either
     // way.
     void SetPath(const std::string& path);
-
-    // What a double-click or Enter on a folder does. Without one the list opens the folder
-    // itself, and drops one that has gone meanwhile.
-    void SetOpener(std::function<void(const std::string& folder)> opener);
 
 signals:
     void Change();
@@ -49,8 +54,9 @@ private:
     void OpenEntry(const QModelIndex& index);
 
     QStandardItemModel* m_model;
+    platform::Folders* m_folders = nullptr;
+    Opener m_opener;
     std::string m_path;
-    std::function<void(const std::string& folder)> m_opener;
 };
 
 }  // namespace zorim::app

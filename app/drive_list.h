@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace zorim::platform {
+class Folders;
+}
+
 namespace zorim::app {
 
 // A drop-down list of the drives: the mounted file systems a user would pick, each named by its
@@ -14,16 +18,19 @@ class DriveList : public QComboBox {
     Q_OBJECT
 
 public:
-    // The list holds the mounted drives, on the drive of the current directory.
+    // Empty until it is given its folders.
     explicit DriveList(QWidget* parent = nullptr);
+
+    // The list reads the drives through `folders`, and shows the drive of the current directory.
+    void SetFolders(platform::Folders& folders);
 
     // The selected drive's mount path.
     std::string Drive() const;
-
-    // Replaces the drives, keeping the selected one when it is still among them and otherwise
-    // selecting the one that holds it. Emits no Change.
-    void SetDrives(const std::vector<std::string>& drives);
     const std::vector<std::string>& Drives() const { return m_drives; }
+
+    // Reads the drives again, keeping the selected one when it is still among them and otherwise
+    // selecting the one that holds it. Emits no Change.
+    void Refresh();
 
     // Selects the drive that holds the folder, without emitting Change.
     void ShowDriveOf(const std::string& folder);
@@ -34,6 +41,7 @@ signals:
     void Change();
 
 private:
+    platform::Folders* m_folders = nullptr;
     std::vector<std::string> m_drives;
 };
 

@@ -123,6 +123,7 @@ void frmMain::ConnectEvents() {
 
 void frmMain::Form_Load() {
     m_rotation.Form_Load();
+    m_loaded = true;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -162,6 +163,7 @@ void frmMain::SaveAtExit() {
 }
 
 bool frmMain::SaveAtExitFromAnotherThread(std::chrono::milliseconds patience) {
+    if (!m_loaded) return true;
     std::unique_lock<std::recursive_timed_mutex> saving(m_saving, patience);
     if (!saving.owns_lock()) return false;
     m_events.UnloadNow(CloseReason::SessionEnd);

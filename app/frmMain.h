@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ public:
     void Form_Load();
 
     Rotation& rotation() { return m_rotation; }
+    // The folders and drives that the folder dialog walks.
+    platform::Folders& folders() { return m_system.folders(); }
     // True once the window has closed and written the settings.
     bool unloaded() const { return m_events.unloaded(); }
 
@@ -67,7 +70,8 @@ public:
     // settings are written now, once, as at a log-out.
     void SaveAtExit();
     // The same from another thread, when the window's own thread has not come back in time; it
-    // waits at most `patience` for a save under way there. True when the settings are written.
+    // waits at most `patience` for a save under way there. A start-up still under way writes
+    // nothing. False when a save under way did not finish in time.
     bool SaveAtExitFromAnotherThread(std::chrono::milliseconds patience);
     // The open folder dialog, or null.
     frmSelectPath* selectPathDialog() const;
@@ -124,7 +128,8 @@ private:
     // Held while the settings are written, so that a save from another thread at the end of a
     // session that has hung never runs beside the window's own.
     std::recursive_timed_mutex m_saving;
-    bool m_unloadedSaid = false;  // the Unloaded signal has gone out
+    std::atomic<bool> m_loaded = false;  // the start-up has ended
+    bool m_unloadedSaid = false;         // the Unloaded signal has gone out
     // Who waits for the next "Change now!", and who for the one under way.
     std::vector<ChangeNowAnswer> m_nowAsked;
     std::vector<ChangeNowAnswer> m_nowRunning;

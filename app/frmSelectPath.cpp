@@ -22,11 +22,13 @@ frmSelectPath::frmSelectPath(frmMain& main)
     setModal(false);
     CreateControls();
 
-    connect(ctrDirectory, &DirectoryList::Change, this, [this] { ctrDirectory_Change(); });
-    // Opening a folder of the list is the logic's decision, a folder gone meanwhile included.
-    ctrDirectory->SetOpener([this](const std::string& folder) {
+    // Both lists read the system's folders; opening a folder of the list is the logic's
+    // decision, a folder gone meanwhile included.
+    ctrDirectory->SetFolders(main.folders(), [this](const std::string& folder) {
         m_main.rotation().ctrDirectory_DblClick(*this, folder);
     });
+    ctrDrive->SetFolders(main.folders());
+    connect(ctrDirectory, &DirectoryList::Change, this, [this] { ctrDirectory_Change(); });
     connect(ctrDrive, &DriveList::Change, this, [this] { ctrDrive_Change(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });

@@ -1,6 +1,7 @@
 #include "session_end.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "frmMain.h"
 
@@ -38,34 +40,59 @@ void SaveAtExit() {
 }
 
 // The last resort when the window's own thread does not come back in time (a system call that a
-// share or a disk never answers): the settings are written from this thread and the process
-// ends. A save under way on the window's thread is waited for a moment, never run twice.
-void StopHardAfterTheDeadline() {
-    static std::once_flag started;
-    std::call_once(started, [] {
-        std::thread([] {
-            std::this_thread::sleep_for(kEndDeadline);
-            if (frmMain* window = g_window.load()) {
-                std::fprintf(stderr,
-                             "zorim: the end of the session has been held up for %lld s; "
-                             "saving the settings and ending now\n",
-                             static_cast<long long>(kEndDeadline.count()));
-                if (!window->SaveAtExitFromAnotherThread(std::chrono::seconds(1))) {
-                    std::fprintf(stderr,
-                                 "zorim: the settings were being saved and did not finish; "
-                                 "ending all the same\n");
-                }
-            }
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }).detach();
-    });
+// share or a disk never answers): once the session has asked to end, the settings are written
+// from a thread of its own one deadline later and the process ends. The thread waits on a pipe
+// from the start, since a window's thread that is stuck would never start it; a signal's handler
+// may write to a pipe. A save under way on the window's thread is waited for a moment, never run
+// twice, and a start-up still under way writes nothing: what it has read so far is not the
+// user's whole settings.
+int g_hardStop[2] = {-1, -1};
+
+// The signals of an end are blocked on the window's thread (and the threads it starts): one
+// delivered to it while a system call holds it in the kernel would wait there unhandled. They
+// reach the program through a thread that is never stuck, this one.
+void SetEndSignals(int how) {
+    sigset_t endSignals;
+    ::sigemptyset(&endSignals);
+    for (const int signal : kSignals) ::sigaddset(&endSignals, signal);
+    ::pthread_sigmask(how, &endSignals, nullptr);
+}
+
+void StopHardOnceAsked(int asked) {
+    SetEndSignals(SIG_UNBLOCK);
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = ::read(asked, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1) {  // the window closed as it should, and nothing writes here any more
+        ::close(asked);
+        return;
+    }
+    // The pipe stays open: a later end request writes to it too, and a pipe without a reader
+    // would end the program with SIGPIPE.
+    std::this_thread::sleep_for(kEndDeadline);
+    frmMain* window = g_window.load();
+    if (window == nullptr) return;  // the program is ending by itself
+    std::fprintf(stderr, "zorim: the end of the session has been held up for %lld s; ending now\n",
+                 static_cast<long long>(kEndDeadline.count()));
+    if (!window->SaveAtExitFromAnotherThread(std::chrono::seconds(1))) {
+        std::fprintf(stderr, "zorim: the settings could not be saved in time\n");
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void AskForTheHardStop() {
+    const char byte = 1;
+    if (g_hardStop[1] >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(g_hardStop[1], &byte, 1);
 }
 
 void OnSignal(int signal) {
     const int saved = errno;
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+    AskForTheHardStop();
     errno = saved;
 }
 
@@ -76,6 +103,8 @@ SessionEnd::SessionEnd(frmMain& window) : QObject(&window), m_window(window) {
     g_window = &window;
     static const bool savesAtExit = (std::atexit(SaveAtExit) == 0);
     Q_UNUSED(savesAtExit);
+    SetEndSignals(SIG_BLOCK);
+    if (::pipe2(g_hardStop, O_CLOEXEC) == 0) std::thread(StopHardOnceAsked, g_hardStop[0]).detach();
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSockets) ==
         0) {
         auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, this);
@@ -101,10 +130,13 @@ SessionEnd::SessionEnd(frmMain& window) : QObject(&window), m_window(window) {
 
 SessionEnd::~SessionEnd() {
     g_window = nullptr;
+    // A signal that waited on this thread is handled now, while its handler's sockets are open.
+    SetEndSignals(SIG_UNBLOCK);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
+    if (g_hardStop[1] >= 0) ::close(std::exchange(g_hardStop[1], -1));
     for (int& socket : g_signalSockets) {
         if (socket >= 0) ::close(socket);
         socket = -1;
@@ -112,7 +144,7 @@ SessionEnd::~SessionEnd() {
 }
 
 void SessionEnd::Close() {
-    StopHardAfterTheDeadline();
+    AskForTheHardStop();
     // A close while the desktop is being asked waits for the answer, within the call's deadline;
     // the program ends once the window has closed, not before, so that the settings are written.
     m_window.EndSession();

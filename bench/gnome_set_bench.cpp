@@ -9,7 +9,8 @@
 //                    over as it is
 //   CopyMadeBefore   the program's set where the image loader reads no BMP, of a bitmap that was
 //                    set before: its PNG copy is found and handed over again
-// The bitmap is ZORIM_BENCH_BITMAP; the screen, if any, is the session's DISPLAY.
+// The bitmap is ZORIM_BENCH_BITMAP; the screen, if any, is the session's DISPLAY, and the bus the
+// session's, on which a stand-in owns GNOME Shell's name (bench/gnome_wallpaper.sh).
 
 #define G_SETTINGS_ENABLE_BACKEND
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 namespace {
 
 using zorim::bench::TemporaryHome;
+using zorim::platform::Drawer;
 using zorim::platform::Environment;
 using zorim::platform::GSettingsFamily;
 using zorim::platform::GSettingsWallpaper;
@@ -41,7 +43,10 @@ Environment SessionOf(const TemporaryHome& home, const char* loaderReadsBmp) {
     environment.variables["GSETTINGS_BACKEND"] = "keyfile";
     environment.variables["XDG_DATA_DIRS"] = "/usr/share";
     environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = loaderReadsBmp;
-    if (const char* display = std::getenv("DISPLAY")) environment.variables["DISPLAY"] = display;
+    // The session's own screen, and its bus, where a stand-in owns GNOME Shell's name.
+    for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) {
+        if (const char* value = std::getenv(name)) environment.variables[name] = value;
+    }
     return environment;
 }
 
@@ -81,7 +86,8 @@ BENCHMARK(GioClientFloor)->Unit(benchmark::kMicrosecond);
 
 void SetRepeatedly(benchmark::State& state, const char* loaderReadsBmp) {
     const TemporaryHome home;
-    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", SessionOf(home, loaderReadsBmp));
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                                 SessionOf(home, loaderReadsBmp));
     const std::string bitmap = Bitmap();
     if (!wallpaper.Set(bitmap)) {
         state.SkipWithError("the set failed");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Setting a 3840 x 2160 bitmap as a GNOME wallpaper (GSettings' keyfile backend, a 1920 x 1080
-# Xvfb as the screen), each against its floor in the same run:
+# Xvfb as the screen, a stand-in for GNOME Shell on a bus of its own), each against its floor in
+# the same run:
 #   - where the image loader reads BMP, against a GIO client that keeps its settings open and
 #     writes picture-uri, as a long-running program does (at most 1.2x);
 #   - where it reads none, the first set (a PNG copy made) against ImageMagick's
@@ -19,8 +20,9 @@ for tool in Xvfb hyperfine convert /usr/bin/time python3; do
 done
 
 begin_session
-trap end_session EXIT
+trap 'end_desktop_session; end_session' EXIT
 start_screen 1920x1080
+stand_in_for_gnome_shell
 export ZORIM_BENCH_BITMAP=$work/wallpaper.bmp
 make_bitmap "$ZORIM_BENCH_BITMAP"
 export GSETTINGS_BACKEND=keyfile XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME

@@ -83,6 +83,11 @@ switches() {
 read -r bare_anon bare_private bare_wakeups < <(measure "$build/bench/bare_window" --stay)
 read -r start_anon start_private start_wakeups < <(measure "$build/bench/idle_zorim")
 read -r set_anon set_private set_wakeups < <(measure "$build/bench/idle_zorim" set)
+# Zorim sets a GNOME wallpaper only while GNOME Shell runs to show it: a stand-in owns its name.
+"$build/bench/bus_name_owner" org.gnome.Shell >"$work/owner" 2>&1 &
+session_children+=($!)
+wait_until 10 grep -qx ready "$work/owner" ||
+    { echo "the stand-in for GNOME Shell did not start: $(cat "$work/owner")" >&2; exit 1; }
 export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile ZORIM_IMAGE_LOADER_READS_BMP=0
 read -r gnome_anon gnome_private _ < <(measure "$build/bench/bare_gnome_window" --stay)
 read -r gnome_start_anon gnome_start_private _ < <(measure "$build/bench/idle_zorim")

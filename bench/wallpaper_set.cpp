@@ -19,8 +19,8 @@ int main(int argc, char* argv[]) {
     if (std::strcmp(argv[1], "x11") == 0) {
         backend = std::make_unique<X11Wallpaper>(environment);
     } else {
-        backend =
-            std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "GNOME", environment);
+        backend = std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "GNOME",
+                                                       Drawer::GnomeShell, environment);
     }
     return backend->Set(argv[2]) ? 0 : 1;
 }

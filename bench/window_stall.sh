@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window while a wallpaper is converted: five "Change now!" clicks, each setting another
-# 3840 x 2160 bitmap on GNOME (keyfile GSettings) with an image loader that reads no BMP and no
-# screen size known, so that each set makes a full-size PNG copy. A 10 ms timer in the window
-# notes the longest gap between its events during each set.
+# 3840 x 2160 bitmap on GNOME (keyfile GSettings, a stand-in for GNOME Shell on a bus of its own)
+# with an image loader that reads no BMP and no screen size known, so that each set makes a
+# full-size PNG copy. A 10 ms timer in the window notes the longest gap between its events during
+# each set.
 # Goal: the median of those longest gaps at most 50 ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,8 @@ source bench/lib/session.sh
 
 build=${ZORIM_BENCH_BUILD:-$PWD/build/bench}
 begin_session
-trap end_session EXIT
+trap 'end_desktop_session; end_session' EXIT
+stand_in_for_gnome_shell
 mkdir -p "$work/bitmaps"
 make_bitmap "$work/bitmaps/0.bmp"
 # Each name is a bitmap of its own to the program: each set converts.

@@ -18,6 +18,7 @@ dev_packages=(libgtest-dev locales libfuse3-dev)
 test_packages=(
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils x11-xserver-utils imagemagick
+    strace  # makes a bitmap's reads fail for real (EIO)
     clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
 )
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
@@ -38,8 +39,12 @@ package_packages=(dpkg-dev build-essential debhelper lintian desktop-file-utils 
 bench_packages=(libbenchmark-dev feh hyperfine time python3)
 # Zorim32.exe: the mingw-w64 cross-compilers, GoogleTest's sources for its tests, 64-bit Wine to
 # run them (about 1.9 GB installed), and Wine's own fonts, without which Wine draws the windows'
-# MS Sans Serif in some other face.
-windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64 fonts-wine)
+# MS Sans Serif in some other face; Python's zipfile for the release zip. The 32-bit build runs
+# under 32-bit Wine (the i386 architecture; about 170 MB to download) with the X libraries its
+# X11 driver loads when they are there, as the 64-bit one finds them on a desktop system.
+windows_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64 fonts-wine python3
+    wine32:i386 libxcomposite1:i386 libxcursor1:i386 libxfixes3:i386 libxi6:i386
+    libxinerama1:i386 libxrandr2:i386 libxrender1:i386 libxxf86vm1:i386)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
@@ -64,6 +69,10 @@ done
 
 # What only root can do, one command a line.
 root_commands=()
+# The 32-bit packages (name:i386) come from an architecture that apt knows only once it is added.
+if [[ " ${missing[*]} " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    root_commands+=("dpkg --add-architecture i386")
+fi
 if ((${#missing[@]} > 0)); then
     root_commands+=("apt-get update -q"
         "apt-get install -y -q --no-install-recommends ${missing[*]}")

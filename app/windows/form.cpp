@@ -185,9 +185,10 @@ void Form::Rescale(HWND window, const WindowLayout& layout, std::span<const Cont
 
 HWND Form::Create(HWND parent, const char* windowClass, const std::string& text, DWORD style,
                   DWORD exStyle, const Twips& place, int id, Weight weight) const {
+    // A control draws only where no sibling above it stands: see StackLabels.
     HWND control = CreateWindowExA(
-        exStyle, windowClass, ToAnsi(text).c_str(), WS_CHILD | WS_VISIBLE | style, X(place.left),
-        Y(place.top), X(place.width), Y(place.height), parent,
+        exStyle, windowClass, ToAnsi(text).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+        X(place.left), Y(place.top), X(place.width), Y(place.height), parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font(weight)), FALSE);
     return control;
@@ -205,6 +206,21 @@ HWND Form::Create(HWND parent, const ControlLayout& control, int id) const {
     }
     if (control.kind == ControlKind::MultiLineTextBox) LetTabLeave(created);
     return created;
+}
+
+void StackLabels(HWND window, const WindowLayout& layout, std::span<const ControlId> ids) {
+    // A label fills its whole rectangle with the window's grey, and some reach a little under
+    // their neighbour: the layout's twips overlap there, and they stay the window's design. Each
+    // control clips its drawing to what the siblings above it leave, so a label beneath a button
+    // or a text box never paints over its border, whichever of them paints last. Among labels a
+    // later one lies above an earlier one, as the Qt window stacks them: lblNextChange starts
+    // where Label1(1)'s rectangle ends, and its text stays whole. Each label in turn, from the
+    // last, goes to the bottom, so that the first ends lowest.
+    for (auto control = layout.controls.rbegin(); control != layout.controls.rend(); ++control) {
+        if (control->kind != ControlKind::Label) continue;
+        SetWindowPos(GetDlgItem(window, IdOf(ids, control->name)), HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 int IdOf(std::span<const ControlId> ids, std::string_view name) {

@@ -61,6 +61,10 @@ private:
 // screen's.
 int DpiOf(HWND window);
 
+// Stacks the window's labels beneath all its other controls, each later label of the layout
+// above the earlier ones. Call once the controls are created.
+void StackLabels(HWND window, const WindowLayout& layout, std::span<const ControlId> ids);
+
 constexpr COLORREF ToColorRef(Rgb colour) {
     return RGB(colour.red, colour.green, colour.blue);
 }

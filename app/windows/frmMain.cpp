@@ -38,6 +38,7 @@ MainControl IdOf(CheckBox box) {
 
 frmMain::frmMain(platform::System& system, Ending ending)
     : m_ending(ending),
+      m_system(system),
       m_rotation(system, *this),
       m_events(m_rotation, {.post = [this] { PostMessageA(m_hwnd, kRunWaitingEvents, 0, 0); },
                             .close = [this] { SendMessageA(m_hwnd, WM_CLOSE, 0, 0); },
@@ -65,6 +66,7 @@ void frmMain::CreateControls() {
     for (const ControlLayout& control : kMainWindowLayout.controls) {
         m_form.Create(m_hwnd, control, IdOf(kIds, control.name));
     }
+    StackLabels(m_hwnd, kMainWindowLayout, kIds);
     // The handlers run when a value changes from what the controls show at first.
     m_lastValue[0] = Value(CheckBox::chkRandom);
     m_lastValue[1] = Value(CheckBox::chkChangeOnLoad);

@@ -46,6 +46,8 @@ public:
     HWND Control(MainControl id) const { return GetDlgItem(m_hwnd, id); }
     const Rotation& rotation() const { return m_rotation; }
     Rotation& rotation() { return m_rotation; }
+    // The folders and drives that the folder dialog walks.
+    platform::Folders& folders() { return m_system.folders(); }
     // The open folder dialog, or null.
     frmSelectPath* selectPathDialog() const;
     // The ids of the timer's messages.
@@ -76,6 +78,7 @@ private:
 
     Form m_form;
     Ending m_ending;
+    platform::System& m_system;
     Rotation m_rotation;
     // A tick that comes while a message box is open (its loop delivers the timer) waits its
     // turn, as in the Qt window.

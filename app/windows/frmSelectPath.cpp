@@ -2,7 +2,6 @@
 
 #include "app/windows/frmMain.h"
 #include "platform/windows/code_page.h"
-#include "platform/windows/folders.h"
 
 namespace zorim::app::windows {
 
@@ -30,7 +29,7 @@ frmSelectPath::frmSelectPath(frmMain& main) : m_main(main) {
     m_form.AdoptDpiOf(m_hwnd, layout.inner);
     SendMessageA(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_form.Font(layout.weight)), FALSE);
     // A fresh dialog shows the program's current folder, and its drive, until a path is set.
-    m_path = pw::CurrentFolder();
+    m_path = m_main.folders().CurrentFolder();
     CreateControls();
     FillDirectoryList();
     ShowDriveOf(m_path);
@@ -46,7 +45,8 @@ void frmSelectPath::CreateControls() {
     for (const ControlLayout& control : kSelectPathLayout.controls) {
         m_form.Create(m_hwnd, control, IdOf(kIds, control.name));
     }
-    for (const std::string& drive : pw::LogicalDrives()) {
+    StackLabels(m_hwnd, kSelectPathLayout, kIds);
+    for (const std::string& drive : m_main.folders().Drives()) {
         SendMessageA(Control(ctrDrive), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(drive.c_str()));
     }
 }
@@ -73,7 +73,7 @@ void frmSelectPath::FillDirectoryList() {
         begin = end + 1;
     }
     const std::size_t shown = m_entries.size() - 1;
-    for (const std::string& name : pw::SubFolders(m_path)) {
+    for (const std::string& name : m_main.folders().SubFolders(m_path)) {
         m_entries.push_back(m_path + (m_path.ends_with('\\') ? "" : "\\") + name);
         lines.push_back(std::string(depth * 2, ' ') + name);
     }
@@ -93,13 +93,13 @@ void frmSelectPath::FillDirectoryList() {
 void frmSelectPath::ShowDriveOf(const std::string& folder) {
     // The user may have closed the dialog while a message box was open.
     if (!loaded()) return;
-    const std::string drive = pw::WindowsFolders().DriveOf(folder);
+    const std::string drive = m_main.folders().DriveOf(folder);
     SendMessageA(Control(ctrDrive), CB_SELECTSTRING, static_cast<WPARAM>(-1),
                  reinterpret_cast<LPARAM>(drive.c_str()));
 }
 
 void frmSelectPath::SetPath(const std::string& path) {
-    m_path = pw::FullFolderPath(path);
+    m_path = m_main.folders().FullFolderPath(path);
     if (loaded()) FillDirectoryList();
 }
 

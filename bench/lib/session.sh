@@ -70,6 +70,18 @@ begin_desktop_session() {
     export DBUS_SESSION_BUS_ADDRESS
 }
 
+# Zorim sets a GNOME wallpaper only while GNOME Shell runs to show it: a benchmark of the set on
+# GSettings' keyfile backend gets a session bus on which a stand-in owns the shell's name.
+# Usage: stand_in_for_gnome_shell   (after begin_session; call end_desktop_session when done)
+stand_in_for_gnome_shell() {
+    local build=${ZORIM_BENCH_BUILD:-$PWD/build/bench}
+    begin_desktop_session GNOME
+    "$build/bench/bus_name_owner" org.gnome.Shell >"$work/owner" 2>&1 &
+    session_children+=($!)
+    wait_until 10 grep -qx ready "$work/owner" ||
+        { echo "the stand-in for GNOME Shell did not start: $(cat "$work/owner")" >&2; return 1; }
+}
+
 # Usage: start_in_session COMMAND...   (in the background, its output dropped)
 start_in_session() {
     "$@" >/dev/null 2>&1 &

@@ -16,10 +16,14 @@ namespace zorim::platform {
 
 namespace fs = std::filesystem;
 
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
 fs::path ResolveIgnoringCase(const fs::path& path) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(path, error)) || !path.has_filename()) return path;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(path);
     const std::string wanted = path.filename().string();
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
@@ -45,9 +49,8 @@ TextFile::TextFile(const fs::path& path) {
     switch (errno) {
         case ENOENT: {
             std::error_code error;
-            const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-            Raise(fs::is_directory(folder, error) ? ErrorNumber::FileNotFound
-                                                  : ErrorNumber::PathNotFound);
+            Raise(fs::is_directory(FolderOf(path), error) ? ErrorNumber::FileNotFound
+                                                          : ErrorNumber::PathNotFound);
         }
         case ENOTDIR: Raise(ErrorNumber::PathNotFound);
         default: Raise(ErrorNumber::PathFileAccess);

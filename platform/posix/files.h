@@ -8,6 +8,10 @@
 
 namespace zorim::platform {
 
+// The folder that holds the path: its parent, or the current folder for a bare name (whose
+// parent_path() is empty, which no system call takes for a folder).
+std::filesystem::path FolderOf(const std::filesystem::path& path);
+
 // Resolves a path whose last name may differ in letter case from the file on disk, as a file
 // looked up by a fixed name would be found on a case-insensitive file system. The exact name
 // wins; otherwise the first entry of the folder that matches without regard to case (A to Z);

@@ -365,6 +365,39 @@ std::string LinuxSystem::Dir(const std::string& pattern) {
     return Dir();
 }
 
+std::string LinuxSystem::WaitedFolders::FullFolderPath(const std::string& path) {
+    auto full = std::make_shared<std::string>();
+    if (!m_system.OnFileThread(
+            [path, full, folders = m_folders]() mutable { *full = folders.FullFolderPath(path); },
+            "opening " + path)) {
+        Raise(ErrorNumber::DeviceUnavailable);
+    }
+    return *full;
+}
+
+std::vector<std::string> LinuxSystem::WaitedFolders::SubFolders(const std::string& folder) {
+    auto names = std::make_shared<std::vector<std::string>>();
+    // A folder that does not answer shows no subfolders, as one that cannot be read.
+    if (!m_system.OnFileThread(
+            [folder, names, folders = m_folders]() mutable { *names = folders.SubFolders(folder); },
+            "listing the folders in " + folder)) {
+        return {};
+    }
+    return std::move(*names);
+}
+
+std::string LinuxSystem::WaitedFolders::DriveProblem(const std::string& drive) {
+    auto problem = std::make_shared<std::string>();
+    if (!m_system.OnFileThread(
+            [drive, problem, folders = m_folders]() mutable {
+                *problem = folders.DriveProblem(drive);
+            },
+            "opening the drive " + drive)) {
+        return "it did not answer within " + std::to_string(DeadlineSeconds()) + " s";
+    }
+    return *problem;
+}
+
 std::string LinuxSystem::Dir() {
     if (m_nextFound < m_found.size()) return std::move(m_found[m_nextFound++]);
     // The listing is not kept once it has been given out.

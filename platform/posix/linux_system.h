@@ -57,7 +57,7 @@ public:
     std::string CaptionFile(const std::string& name) override;
     std::string PathSeparator() override { return "/"; }
     std::string DefaultBitmapFolder() override;
-    Folders& folders() override { return m_folders; }
+    Folders& folders() override { return m_waitedFolders; }
     void Randomize() override;
     double Rnd() override;
     void End() override;
@@ -86,6 +86,26 @@ private:
     bool DesktopStuck() const;
 
     class DesktopThread;
+    // The folder dialog's folders and drives, each call that reads a disk waited for as a
+    // listing is: a share that stops answering holds the dialog up no longer than the deadline.
+    class WaitedFolders : public Folders {
+    public:
+        explicit WaitedFolders(LinuxSystem& system) : m_system(system) {}
+        std::string CurrentFolder() override { return m_folders.CurrentFolder(); }
+        // Raises 68 when the folder's disk did not answer in time.
+        std::string FullFolderPath(const std::string& path) override;
+        std::vector<std::string> SubFolders(const std::string& folder) override;
+        std::vector<std::string> Drives() override { return m_folders.Drives(); }
+        std::string DriveOf(const std::string& folder) override {
+            return m_folders.DriveOf(folder);
+        }
+        std::string DriveProblem(const std::string& drive) override;
+
+    private:
+        LinuxSystem& m_system;
+        LinuxFolders m_folders;
+    };
+
     Environment m_environment;
     std::unique_ptr<WallpaperBackend> m_wallpaper;
     // The one thread that makes every call of the wallpaper backend, started by the first.
@@ -99,7 +119,7 @@ private:
     // The matches of the last search, handed out one by one.
     std::vector<std::string> m_found;
     std::size_t m_nextFound = 0;
-    LinuxFolders m_folders;
+    WaitedFolders m_waitedFolders{*this};
     std::mt19937_64 m_random;
     std::set<std::string> m_reportedUnreadable;
 };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -227,7 +228,7 @@ WriteTarget FindWriteTarget(const fs::path& path) {
         at = next.is_absolute() ? next : at.parent_path() / next;
     }
     // Whatever is at the end is read first and refused if it is no settings file.
-    const fs::path folder = at.has_parent_path() ? at.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(at);
     if (fs::exists(fs::symlink_status(at, error)) || fs::is_directory(folder, error)) {
         return {at, {}};
     }
@@ -253,12 +254,13 @@ std::string LastError() {
 }
 
 // The temporary file of a save is named after the profile file: "Zorim.INI.saving-" and six
-// characters of mkstemp.
+// letters or digits drawn at random, as mkstemp draws them.
 constexpr std::string_view kTemporaryMark = ".saving-";
+constexpr std::size_t kRandomLength = 6;
 
-// mkstemp's six characters.
 bool IsRandomPart(std::string_view text) {
-    return text.size() == 6 && std::all_of(text.begin(), text.end(), IsAsciiLetterOrDigit);
+    return text.size() == kRandomLength &&
+           std::all_of(text.begin(), text.end(), IsAsciiLetterOrDigit);
 }
 
 // Whether a file beside the profile file is a temporary file of one of our saves. Only the mark
@@ -275,7 +277,7 @@ bool IsTemporaryOf(std::string_view name, std::string_view fileName) {
 // younger one may belong to a save running at this moment and is left alone.
 void RemoveStaleTemporaries(const fs::path& path) {
     std::error_code error;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(path);
     const std::string fileName = path.filename().string();
     const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -289,22 +291,74 @@ void RemoveStaleTemporaries(const fs::path& path) {
     }
 }
 
+// The permission bits of an existing file, or nothing when there is none.
+std::optional<mode_t> ModeOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+// Six letters or digits drawn at random: the characters a leftover is recognised by.
+std::string RandomPart() {
+    std::random_device random;
+    std::uniform_int_distribution<int> ascii(0, 127);
+    std::string part;
+    while (part.size() < kRandomLength) {
+        const char c = static_cast<char>(ascii(random));
+        if (IsAsciiLetterOrDigit(c)) part += c;
+    }
+    return part;
+}
+
+// Makes the temporary file of a save, named as mkstemp names one, but with the mode asked for:
+// mkstemp always makes 0600, whatever the umask says.
+int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
+    // As many names as are tried before giving up on a folder full of them.
+    constexpr int kMostTries = 100;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        const std::string name = path.string() + std::string(kTemporaryMark) + RandomPart();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) temporary = name;
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// A rename lasts once the folder that holds the name is flushed to disk. When that fails the new
+// file is in place and stays (the old one is gone), but it may not survive a power cut: the save
+// has failed all the same, and the reason says which step did. Gives that reason, or nothing.
+std::string SyncFolder(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool opened = dir >= 0;
+    const bool synced = opened && StepAllowed(SaveStep::SyncFolder) && ::fsync(dir) == 0;
+    const int error = errno;
+    if (opened) ::close(dir);
+    // A file system that cannot flush a folder at all says so with EINVAL: all a save can do
+    // there is done.
+    if (synced || (opened && error == EINVAL)) return {};
+    return "flushing its folder to disk failed (" + std::string(std::strerror(error)) +
+           "), so the new file may not survive a power cut";
+}
+
 ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::string& text,
                                            ProfileFile::Durability durability) {
     std::error_code error;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
     RemoveStaleTemporaries(path);
 
-    std::string pattern = path.string() + std::string(kTemporaryMark) + "XXXXXX";
-    const int fd = StepAllowed(SaveStep::CreateTemporary) ? ::mkstemp(pattern.data()) : -1;
+    // A new file is made as every program makes one: asked for 0666, it gets what the umask (or
+    // a default ACL of its folder) leaves of that. An existing file keeps its own mode; until
+    // the temporary file has it, it is private, as the settings in it may be.
+    const std::optional<mode_t> kept = ModeOf(path);
+    fs::path temporary;
+    const int fd = StepAllowed(SaveStep::CreateTemporary)
+                       ? CreateTemporary(path, kept ? 0600 : 0666, temporary)
+                       : -1;
     if (fd < 0) return {LastError()};
-    const fs::path temporary = pattern;
 
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     const bool synced = durability == ProfileFile::Durability::Synced;
     std::string reason;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, text) ||
+    if ((kept && ::fchmod(fd, *kept) != 0) || !WriteAll(fd, text) ||
         (synced && (!StepAllowed(SaveStep::Sync) || ::fsync(fd) != 0))) {
         reason = LastError();
     }
@@ -317,13 +371,8 @@ ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::stri
         ::unlink(temporary.c_str());
         return {reason};
     }
-    // Make the rename itself durable.
     if (!synced) return {};
-    if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    return {SyncFolder(FolderOf(path))};
 }
 
 // Why the file may not be replaced, or nothing. A file without any write permission is kept as

@@ -53,13 +53,17 @@ public:
 
     // Sets the key: replaces the first matching key's value, or adds the key at the end of its
     // section, or adds the section at the end of the file; a key that already holds the value
-    // leaves the file untouched. The new file is written beside the
-    // old one, flushed to disk and renamed over it, so a crash or a full disk leaves the old
-    // file whole. Fails, with the reason, when the file could not be written, and is refused
-    // when the file cannot be read (see Read) or has no write permission.
+    // leaves the file untouched. The new file is written beside the old one, flushed to disk
+    // and renamed over it, so a crash or a full disk leaves the old file whole; then (Synced)
+    // its folder is flushed, so that the rename lasts. A file made new gets what the umask leaves
+    // of 0666, as any program's new file does; an existing file keeps its mode. Fails, with the
+    // reason, when the file could not be written or its folder not flushed (the new file then
+    // stays in place), and is refused when the file cannot be read (see Read) or has no write
+    // permission.
     WriteResult Write(std::string_view section, std::string_view key, std::string_view value) const;
     // Sets every key of the section as Write does, in one replacement of the file: afterwards
-    // the file holds all of the new values or, when the write failed, none of them.
+    // the file holds all of the new values or, when the write failed before the rename, none of
+    // them.
     WriteResult Write(std::string_view section, const std::vector<Entry>& entries) const;
 
 private:
@@ -72,8 +76,9 @@ private:
 // stops at the 32-bit limit rather than wrapping into a small, wrong value.
 std::int32_t ParseProfileInt(std::string_view text);
 
-// The steps of replacing a profile file, in their order.
-enum class SaveStep { CreateTemporary, Write, Sync, Rename };
+// The steps of replacing a profile file, in their order. SyncFolder comes after the new file is
+// in place.
+enum class SaveStep { CreateTemporary, Write, Sync, Rename, SyncFolder };
 
 // Test seam: called before each step of a save (before each write call, for Write). Returning an
 // errno value makes that step fail with it, as if the system had refused it; 0 lets it run. A

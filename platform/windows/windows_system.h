@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/system.h"
-#include "platform/windows/folders.h"
+#include "platform/windows/windows_folders.h"
 
 namespace zorim::platform::windows {
 

@@ -66,14 +66,15 @@ TEST_F(CopiedProgramTest, SetsTheBareX11RootAndShowsTheCaptionBesideIt) {
         });
 }
 
-// A GNOME session whose settings are GSettings' keyfile in the private home: what the copy set is
-// what the desktop's settings name, read back as the desktop's wallpaper.
+// A session of the GNOME family whose settings are GSettings' keyfile in the private home: what
+// the copy set is what the desktop's settings name, read back as the desktop's wallpaper. Unity's,
+// as GNOME's own change needs GNOME Shell running to show it, and Unity's drawer is not looked for.
 TEST_F(CopiedProgramTest, SetsAGSettingsDesktopAndShowsTheCaptionBesideIt) {
     if (!fs::exists("/usr/share/glib-2.0/schemas/org.gnome.desktop.background.gschema.xml")) {
         GTEST_SKIP() << "GNOME's settings schemas are not installed (scripts/setup.sh test)";
     }
     auto& variables = sandbox.environment.variables;
-    variables["XDG_CURRENT_DESKTOP"] = "GNOME";
+    variables["XDG_CURRENT_DESKTOP"] = "Unity";
     variables["GSETTINGS_BACKEND"] = "keyfile";
     variables["XDG_DATA_DIRS"] = "/usr/share";
     variables["XDG_DATA_HOME"] = (sandbox.home() / "data").string();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -209,11 +210,12 @@ TEST_F(FrmMainWaitTest, ASessionEndDuringASetClosesOnceTheSetHasEnded) {
     bool unloadedDuringSet = true;
     // The log-out comes once the desktop has the set: the folder is listed first, in a wait of
     // its own.
+    const std::size_t setsBefore = desktop->paths().size();
     QTimer signalWhenSetting;
     QObject::connect(&signalWhenSetting, &QTimer::timeout, &window, [&] {
-        if (desktop->paths().empty()) return;
+        if (desktop->paths().size() == setsBefore) return;
         signalWhenSetting.stop();
-        std::raise(SIGTERM);
+        ::kill(::getpid(), SIGTERM);  // to the process, as a log-out sends it
     });
     signalWhenSetting.start(1);
     QTimer::singleShot(200, &window, [&] {

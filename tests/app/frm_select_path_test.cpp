@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/directory_list.h"
 #include "app/drive_list.h"
@@ -28,7 +29,27 @@ using app::DriveList;
 using app::frmMain;
 using app::frmSelectPath;
 
-// The real system, with the patterns handed to the directory search written down.
+// The real folders, with what a test cannot plug in scripted: the drives the list offers (when
+// set), and drives that cannot be read, as an empty card reader cannot.
+class ScriptedFolders : public platform::LinuxFolders {
+public:
+    std::vector<std::string> Drives() override {
+        return drives.empty() ? LinuxFolders::Drives() : drives;
+    }
+    std::string DriveOf(const std::string& folder) override {
+        return platform::DriveOf(folder, Drives());
+    }
+    std::string DriveProblem(const std::string& drive) override {
+        const auto problem = problems.find(drive);
+        return problem != problems.end() ? problem->second : LinuxFolders::DriveProblem(drive);
+    }
+
+    std::vector<std::string> drives;
+    std::map<std::string, std::string> problems;
+};
+
+// The real system, with the patterns handed to the directory search written down, and the
+// folder dialog's drives scripted.
 class RecordingSystem : public TestSystem {
 public:
     using TestSystem::Dir;
@@ -37,7 +58,10 @@ public:
         patterns.push_back(pattern);
         return TestSystem::Dir(pattern);
     }
+    platform::Folders& folders() override { return scripted; }
+
     std::vector<std::string> patterns;
+    ScriptedFolders scripted;
 };
 
 void Press(QWidget* target, Qt::Key key) {
@@ -296,7 +320,8 @@ TEST_F(FrmSelectPathTest, CancelAndClosingChangeNothingAndTheNextOpeningIsFresh)
         SCOPED_TRACE(byCancel ? "Cancel" : "close");
         frmSelectPath* dialog = Open(dir.folder());
         List()->SetPath(Str(dir.path() / "other"));
-        Drives()->SetDrives({"/", Str(dir.path())});
+        system.scripted.drives = {"/", Str(dir.path())};
+        Drives()->Refresh();
         Drives()->setCurrentIndex(1);
         Caption("untouched");
         if (byCancel) {
@@ -315,7 +340,7 @@ TEST_F(FrmSelectPathTest, CancelAndClosingChangeNothingAndTheNextOpeningIsFresh)
     Open(Str(dir.path() / "missing") + "/");
     EXPECT_EQ(CountLabel()->text(), QStringLiteral("-"));
     EXPECT_EQ(Drives()->Drive(),
-              platform::DriveOf(fs::current_path().string(), platform::MountedDrives()));
+              platform::DriveOf(fs::current_path().string(), system.scripted.Drives()));
 }
 
 TEST_F(FrmSelectPathTest, SetPathWhileOpenReturnsTheListToTheBitmapFolder) {
@@ -354,7 +379,8 @@ TEST_F(FrmSelectPathTest, DriveChangeRecountsAndRewritesTheCurrentPathLabel) {
     WriteBitmap(drive.path() / "y.bmp");
     Open(dir.folder());
     system.patterns.clear();
-    Drives()->SetDrives({"/", Str(drive.path())});
+    system.scripted.drives = {"/", Str(drive.path())};
+    Drives()->Refresh();
     Caption("stale");
 
     Drives()->setCurrentIndex(1);
@@ -375,20 +401,36 @@ TEST_F(FrmSelectPathTest, DriveChangeRecountsAndRewritesTheCurrentPathLabel) {
 
 TEST_F(FrmSelectPathTest, UnreadableDriveIsReportedAndTheDriveListGoesBack) {
     fs::create_directories(dir.path() / "sub");
-    const std::string gone = Str(dir.path() / "unplugged");
+    const std::string unplugged = Str(dir.path() / "unplugged");
+    const std::string cardReader = Str(dir.path() / "card");
+    fs::create_directories(cardReader);
+    system.scripted.problems[cardReader] = "No medium found";
+    struct Case {
+        std::string drive;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {unplugged, "No such file or directory"},  // gone since the list was read
+        {cardReader, "No medium found"},           // there, but not ready
+    };
     Open(dir.folder());
     List()->SetPath(Str(dir.path() / "sub"));
-    Drives()->SetDrives({"/", Str(dir.path()), gone});
-    Caption("untouched");
-    system.patterns.clear();
+    system.scripted.drives = {"/", Str(dir.path()), unplugged, cardReader};
+    Drives()->Refresh();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drive);
+        Caption("untouched");
+        system.patterns.clear();
+        messages.clear();
 
-    Drives()->setCurrentIndex(2);
-    EXPECT_EQ(messages, QStringList{QString::fromStdString(
-                            "Drive " + gone + " cannot be read: No such file or directory.")});
-    EXPECT_EQ(Drives()->Drive(), Str(dir.path()));
-    EXPECT_EQ(List()->Path(), Str(dir.path() / "sub"));
-    EXPECT_TRUE(system.patterns.empty());
-    EXPECT_EQ(CurrentPathLabel(), QStringLiteral("untouched"));
+        Drives()->setCurrentIndex(c.drive == unplugged ? 2 : 3);
+        EXPECT_EQ(messages, QStringList{QString::fromStdString(
+                                "Drive " + c.drive + " cannot be read: " + c.problem + ".")});
+        EXPECT_EQ(Drives()->Drive(), Str(dir.path()));
+        EXPECT_EQ(List()->Path(), Str(dir.path() / "sub"));
+        EXPECT_TRUE(system.patterns.empty());
+        EXPECT_EQ(CurrentPathLabel(), QStringLiteral("untouched"));
+    }
 }
 
 TEST_F(FrmSelectPathTest, ClosingTheMainWindowClosesTheDialogAndWritesTheSettings) {
@@ -408,10 +450,16 @@ TEST_F(FrmSelectPathTest, ClosingTheMainWindowClosesTheDialogAndWritesTheSetting
 class DirectoryListTest : public ::testing::Test {
 protected:
     DirectoryList list;
+    platform::LinuxFolders folders;
     TempDir dir;
     int changes = 0;
     std::string pathSeenByChange;
+    std::vector<std::string> opened;  // what the list handed its opener
     void SetUp() override {
+        list.SetFolders(folders, [this](const std::string& folder) {
+            opened.push_back(folder);
+            list.SetPath(folder);
+        });
         QObject::connect(&list, &DirectoryList::Change, [this] {
             ++changes;
             pathSeenByChange = list.Path();
@@ -483,13 +531,13 @@ TEST_F(DirectoryListTest, DoubleClickAndEnterOpenAFolder) {
     EXPECT_EQ(list.Path(), Str(dir.path() / "a" / "b"));
     EXPECT_EQ(changes, 2);
 
-    // Back up by an ancestor; a folder removed since the list was read just drops out of it.
+    // Back up by an ancestor. Each folder went to the opener, which decides what becomes of
+    // one gone meanwhile; the folder that is open already goes nowhere.
     DoubleClick(&list, Entry(&list, QString::fromStdString(dir.path().filename().string())));
     EXPECT_EQ(list.Path(), Str(dir.path()));
-    fs::remove(dir.path() / "c");
-    DoubleClick(&list, Entry(&list, QStringLiteral("c")));
-    EXPECT_EQ(list.Path(), Str(dir.path()));
-    EXPECT_FALSE(Entry(&list, QStringLiteral("c")).isValid());
+    DoubleClick(&list, list.currentIndex());
+    EXPECT_EQ(opened, (std::vector<std::string>{Str(dir.path() / "a"), Str(dir.path() / "a" / "b"),
+                                                Str(dir.path())}));
     EXPECT_EQ(changes, 3);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/posix/profile_file.h"
 #include "support/child_process.h"
+#include "support/desktop_session.h"
 #include "support/sandbox.h"
 
 namespace zorim::test {
@@ -83,7 +84,7 @@ class SessionEndTest : public ::testing::Test {
 protected:
     // The program as a user starts it, drawn offscreen, on the built-in desktop unless the
     // environment names another.
-    std::unique_ptr<ChildProcess> Start(Sandbox& home) {
+    std::unique_ptr<ChildProcess> Start(Sandbox& home, const std::filesystem::path& errorsTo = {}) {
         platform::Environment environment = home.environment;
         if (environment.Get("QT_QPA_PLATFORM").empty()) {
             environment.variables["QT_QPA_PLATFORM"] = "offscreen";
@@ -93,8 +94,8 @@ protected:
         if (home.environment.Get("XDG_CURRENT_DESKTOP").empty()) {
             environment.variables.erase("XDG_CURRENT_DESKTOP");
         }
-        auto program =
-            std::make_unique<ChildProcess>(std::vector<std::string>{ZORIM_PROGRAM}, environment);
+        auto program = std::make_unique<ChildProcess>(std::vector<std::string>{ZORIM_PROGRAM},
+                                                      environment, errorsTo);
         EXPECT_TRUE(program->started());
         EXPECT_TRUE(CatchesSignals(program->pid()));
         return program;
@@ -156,6 +157,35 @@ TEST_F(SessionEndTest, ASaveThatFailsAtTheSessionsEndOpensNoBox) {
     EXPECT_LT(seconds, 1.0);
 }
 
+// A log-out on a disk that fails to flush the settings folder after the new file took the old
+// one's place: the save has failed and standard error says why, naming the step; the new file
+// stays, as nothing is gained by undoing a rename that may not last either. The error is the
+// system's own, from fsync, made to fail by a library loaded into the program.
+TEST_F(SessionEndTest, AFolderThatCannotBeFlushedFailsTheSaveOnStandardError) {
+    Sandbox home;
+    const std::string old = "[Settings]\nBitmapPath=" + home.home().string() +
+                            "/\nChangeOnLoad=0\nChangingInterval=7\nLastBitmap=0\n";
+    WriteFile(home.settingsFile(), old);
+    home.environment.variables["LD_PRELOAD"] = ZORIM_FAILING_FOLDER_SYNC;
+    home.environment.variables["ZORIM_TEST_FAILING_FOLDER"] = home.configFolder().string();
+    // Under AddressSanitizer the library comes before its runtime, which is harmless here.
+    std::string& asan = home.environment.variables["ASAN_OPTIONS"];
+    asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+    TempDir output;
+    const std::filesystem::path errors = output.path() / "stderr";
+
+    auto program = Start(home, errors);
+    ::kill(program->pid(), SIGTERM);
+    EXPECT_EQ(program->WaitFor(20s), 0);
+    EXPECT_EQ(ReadFile(home.settingsFile()), old + "RandomChange=-1\n");
+    const std::string said = ReadFile(errors);
+    EXPECT_NE(said.find("zorim: could not save " + home.settingsFile().string() +
+                        ": flushing its folder to disk failed (Input/output error), so the new "
+                        "file may not survive a power cut\n"),
+              std::string::npos)
+        << said;
+}
+
 // Qt ends the program when the X server goes away; the settings are written first, once.
 TEST_F(SessionEndTest, TheDisplayGoingAwayWritesTheSettings) {
     Sandbox home;
@@ -179,12 +209,15 @@ TEST_F(SessionEndTest, ADesktopThatNeverAnswersHoldsTheEndUpOneDeadlineAtMost) {
     struct Case {
         const char* desktop;
         const char* busName;
+        // The name of the program that draws what the settings say, which Zorim looks for first:
+        // a stand-in owns it, so that the settings are asked. None where the settings draw.
+        const char* drawer;
     };
     const Case cases[] = {
-        {"KDE", "org.kde.plasmashell"},
-        {"XFCE", "org.xfce.Xfconf"},
-        {"LXQt", "org.pcmanfm.PCManFM"},
-        {"GNOME", "ca.desrt.dconf"},
+        {"KDE", "org.kde.plasmashell", nullptr},
+        {"XFCE", "org.xfce.Xfconf", "org.xfce.xfdesktop"},
+        {"LXQt", "org.pcmanfm.PCManFM", nullptr},
+        {"GNOME", "ca.desrt.dconf", "org.gnome.Shell"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desktop);
@@ -197,6 +230,10 @@ TEST_F(SessionEndTest, ADesktopThatNeverAnswersHoldsTheEndUpOneDeadlineAtMost) {
         home.environment.variables["GSETTINGS_BACKEND"] = "dconf";
         SilentDesktopBus bus(home.environment, c.busName);
         ASSERT_TRUE(bus.owned());
+        BusClient drawer(home.environment);
+        if (c.drawer != nullptr) {
+            ASSERT_TRUE(drawer.Own(c.drawer));
+        }
         WriteFile(home.settingsFile(),
                   "[Settings]\nChangingInterval=7\nChangeOnLoad=-1\nBitmapPath=" +
                       bitmaps.folder() + "\n");

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/frmMain.h"
+#include "app/frmSelectPath.h"
+#include "app/message_box.h"
 #include "platform/posix/profile_file.h"
 #include "program_session.h"
 #include "support/fakes.h"
@@ -42,6 +45,11 @@ public:
     }
     StalledShare(const StalledShare&) = delete;
     StalledShare& operator=(const StalledShare&) = delete;
+
+    // Stops and goes on with the file system's process: while it is stopped, a request waits
+    // in the kernel before the file system has read it, where the end of a process may end it.
+    void Stop() { ::kill(m_share.pid(), SIGSTOP); }
+    void Continue() { ::kill(m_share.pid(), SIGCONT); }
 
     bool Mounted() const {
         struct stat share {};
@@ -120,6 +128,26 @@ TEST_F(StalledShareTest, TheChangeAndTheCountGiveUpAtTheDeadline) {
                                         "68 Device unavailable (in CountHowManyBitmaps)"}));
 }
 
+// "Set path..." on the share: the dialog opens once the listing of its folders and the count have
+// been given up, each at its deadline, and says so.
+TEST_F(StalledShareTest, TheFolderDialogOpensOnTheShareWithinTheDeadlines) {
+    QStringList messages;
+    app::SetMessagePresenterForTesting([&](const QString& text) { messages << text; });
+    TestSystem system(sandbox.environment);
+    app::frmMain window(system);
+    window.Form_Load();
+    QElapsedTimer clock;
+    clock.start();
+    window.cmdSetPath_Click();
+    app::SetMessagePresenterForTesting(nullptr);
+    EXPECT_LT(SecondsSince(clock), 12.0);
+    ASSERT_NE(window.selectPathDialog(), nullptr);
+    EXPECT_TRUE(window.selectPathDialog()->isVisible());
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("68 Device unavailable (in CountHowManyBitmaps)")});
+    window.selectPathDialog()->close();
+}
+
 // The real program: while its change waits on the share, the window goes on answering (a second
 // start is brought to the front at once), "zorim --change-now" says the change failed, and a
 // log-out ends the program within the deadline with the settings written.
@@ -177,6 +205,30 @@ TEST_F(StalledShareTest, TheWindowAnswersAndTheSessionEndsWhileTheShareStalls) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return command.state() == QProcess::NotRunning; }, kPatienceMs));
     EXPECT_EQ(command.exitCode(), 1);
+}
+
+// The window's own thread stuck in a system call that no deadline covers (here reading the
+// settings, through a link into the share, at start): a log-out still ends the program one
+// deadline later, and a start-up that never ended writes nothing over the settings.
+TEST_F(StalledShareTest, ALogOutEndsTheProgramWhoseWindowIsStuckInASystemCall) {
+    fs::remove(sandbox.settingsFile());
+    fs::create_symlink(fs::path(share->folder()) / "Zorim.INI", sandbox.settingsFile());
+    share->Stop();
+    const fs::path errors = sandbox.configFolder() / "errors.txt";
+    ChildProcess window({ZORIM_PROGRAM},
+                        ProgramEnvironment(sandbox.environment, Display::Offscreen), errors);
+    ASSERT_TRUE(CatchesSignals(window.pid()));
+    std::this_thread::sleep_for(500ms);  // stuck in the settings by now
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(window.pid(), SIGTERM);
+    EXPECT_EQ(window.WaitFor(20s), 0);
+    EXPECT_LE(SecondsSince(clock), 6.0);
+    EXPECT_NE(ReadFile(errors).find("held up for 5 s; ending now"), std::string::npos)
+        << ReadFile(errors);
+    share->Continue();
+    EXPECT_TRUE(fs::is_symlink(sandbox.settingsFile()));
 }
 
 }  // namespace

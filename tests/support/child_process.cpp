@@ -15,13 +15,18 @@
 namespace zorim::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const platform::Environment& environment) {
+                           const platform::Environment& environment,
+                           const std::filesystem::path& errorsTo) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // dup2 clears close-on-exec on the copy, so only descriptor 3 reaches the child.
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    if (!errorsTo.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsTo.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
 
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -97,6 +102,17 @@ std::optional<std::string> ChildProcess::ReadLine() {
         if (c == '\n') return line;
         line += c;
     }
+}
+
+std::optional<Finished> RunForErrors(const std::vector<std::string>& argv,
+                                     const platform::Environment& environment) {
+    const TempDir folder;
+    const std::filesystem::path errors = folder.path() / "errors";
+    ChildProcess process(argv, environment, errors);
+    if (!process.started()) return std::nullopt;
+    const std::optional<int> status = process.WaitFor(std::chrono::seconds(30));
+    if (!status) return std::nullopt;
+    return Finished{*status, ReadFile(errors)};
 }
 
 std::optional<int> RunInChild(std::chrono::milliseconds limit, const std::function<int()>& body) {

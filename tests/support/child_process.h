@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,8 +22,10 @@ class ChildProcess {
 public:
     // Starts argv[0], looked up in PATH. The child's file descriptor 3 is the write end of a
     // pipe, for servers that report their address or display there (-displayfd 3,
-    // --print-address=3).
-    ChildProcess(const std::vector<std::string>& argv, const platform::Environment& environment);
+    // --print-address=3). The child's standard error goes to `errorsTo` when one is given, for a
+    // test that reads what the program said; else to the test's own.
+    ChildProcess(const std::vector<std::string>& argv, const platform::Environment& environment,
+                 const std::filesystem::path& errorsTo = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -41,6 +44,18 @@ private:
     pid_t m_pid = -1;
     int m_pipe = -1;
 };
+
+// How a program that ran to its end ended: its exit status (-1 when it did not exit) and what it
+// wrote on standard error.
+struct Finished {
+    int status = -1;
+    std::string errors;
+};
+
+// Runs a program to its end, with what it writes on standard error kept; nothing when it had not
+// ended within half a minute (it is then killed).
+std::optional<Finished> RunForErrors(const std::vector<std::string>& argv,
+                                     const platform::Environment& environment);
 
 // Runs `body` in a forked copy of the test process and gives its result (0 to 255), or nothing
 // when it crashed or had not ended within the time, in which case it is killed. For code that

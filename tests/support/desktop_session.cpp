@@ -1,5 +1,6 @@
 #include "desktop_session.h"
 
+#include <gio/gio.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/linux/x11/x11_screen.h"
 #include "support/awkward_names.h"
 
 namespace zorim::test {
@@ -112,6 +114,48 @@ void DesktopSession::EndMarkedProcesses() {
     }
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
+}
+
+BusClient::BusClient(const platform::Environment& environment) {
+    const std::string address = environment.Get("DBUS_SESSION_BUS_ADDRESS");
+    if (address.empty()) return;
+    m_connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    // The bus may end before the connection: the test goes on all the same.
+    if (m_connection != nullptr) g_dbus_connection_set_exit_on_close(m_connection, FALSE);
+}
+
+BusClient::~BusClient() {
+    if (m_connection != nullptr) g_object_unref(m_connection);
+}
+
+bool BusClient::Own(const std::string& name) {
+    if (m_connection == nullptr) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", name.c_str(), 4u /* do not queue */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply == nullptr) return false;
+    guint32 answer = 0;
+    g_variant_get(reply, "(u)", &answer);
+    g_variant_unref(reply);
+    return answer == 1;  // the primary owner now
+}
+
+bool BusClient::Owned(const std::string& name) {
+    if (m_connection == nullptr) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply == nullptr) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned != FALSE;
 }
 
 bool RunToEnd(const std::vector<std::string>& argv, const platform::Environment& environment) {
@@ -315,6 +359,63 @@ void XDesktopTest::StartMateDesktop() {
     variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
     ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
     session->Start({"caja", "-n", "--force-desktop"});
+    // Zorim sets MATE's wallpaper only where something draws it: here caja's desktop window.
+    ASSERT_TRUE(Eventually([this] {
+        const auto windows = platform::CoveringDesktopWindows(server.display());
+        return windows && std::ranges::any_of(*windows, [](const platform::DesktopWindow& window) {
+                   return window.className == "Caja";
+               });
+    })) << "caja showed no desktop window";
+}
+
+namespace {
+
+// An xfconf channel's file, which the settings daemon reads when it starts.
+void WriteXfconfChannel(const fs::path& configFolder, const std::string& channel,
+                        const std::string& properties) {
+    const fs::path channels = configFolder / "xfce4/xfconf/xfce-perchannel-xml";
+    fs::create_directories(channels);
+    WriteFile(channels / (channel + ".xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channel name=\"" + channel +
+                  "\" version=\"1.0\">\n" + properties + "</channel>\n");
+}
+
+}  // namespace
+
+void XDesktopTest::StartXfceDesktop() {
+    if (!ProgramExists("xfdesktop") || !ProgramExists("xfwm4") || !ProgramExists("dbus-daemon")) {
+        GTEST_SKIP() << "xfdesktop or xfwm4 is not installed (scripts/setup.sh desktops)";
+    }
+    if (!fs::exists("/usr/share/dbus-1/services/org.xfce.Xfconf.service")) {
+        GTEST_SKIP() << "xfconf is not installed (scripts/setup.sh desktops)";
+    }
+    SkipWithoutServer();
+    if (IsSkipped()) return;
+    OpenSession("XFCE");
+    sandbox.environment.variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
+    ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
+    WriteXfconfChannel(sandbox.configFolder(), "xfce4-desktop",
+                       R"(  <property name="desktop-icons" type="empty">
+    <property name="style" type="int" value="0"/>
+  </property>
+)");
+    WriteXfconfChannel(sandbox.configFolder(), "xfwm4", R"(  <property name="general" type="empty">
+    <property name="workspace_count" type="int" value="1"/>
+  </property>
+)");
+    session->Start({"xfwm4", "--compositor=off"});
+    RestartXfdesktop();
+}
+
+void XDesktopTest::RestartXfdesktop() {
+    xfdesktop = &session->Start({"xfdesktop"});
+    ASSERT_TRUE(Eventually(
+        [this] {
+            const auto centres = Centres();
+            return centres && std::ranges::find(*centres, 0u) == centres->end();
+        },
+        std::chrono::seconds(30)))
+        << "xfdesktop drew no backdrop on some monitor";
 }
 
 std::optional<std::uint32_t> XDesktopTest::Centre() {

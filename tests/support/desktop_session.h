@@ -17,6 +17,9 @@
 #include "support/child_process.h"
 #include "support/sandbox.h"
 
+// GIO's connection, kept opaque here.
+typedef struct _GDBusConnection GDBusConnection;
+
 namespace zorim::test {
 
 // A desktop session of a test's own, on top of a Sandbox: a private runtime folder, a session
@@ -47,6 +50,26 @@ private:
     TempDir m_runtime;
     std::string m_marker;
     std::vector<std::unique_ptr<ChildProcess>> m_children;
+};
+
+// The test's own connection to the session bus that an environment names, for what a test does
+// on the bus itself: standing in for a desktop program by owning its name, or seeing whether a
+// program owns its name.
+class BusClient {
+public:
+    explicit BusClient(const platform::Environment& environment);
+    ~BusClient();
+    BusClient(const BusClient&) = delete;
+    BusClient& operator=(const BusClient&) = delete;
+
+    bool connected() const { return m_connection != nullptr; }
+    // Takes the name, as the program it stands for would; false when it is another's.
+    bool Own(const std::string& name);
+    // Whether a connection owns the name now.
+    bool Owned(const std::string& name);
+
+private:
+    GDBusConnection* m_connection = nullptr;
 };
 
 // Runs a program to its end (at most half a minute) and tells whether it exited with 0.
@@ -164,15 +187,27 @@ protected:
     }
     // MATE's desktop, drawn by caja. caja and the program share GSettings' keyfile backend in the
     // sandbox: caja watches that file, so it sees each change as it would see one in dconf, and
-    // no settings daemon outlives the test. Skips the test where caja is not installed; the
-    // caller returns when IsSkipped() or HasFatalFailure().
+    // no settings daemon outlives the test. Returns once caja's desktop window is up. Skips the
+    // test where caja is not installed; the caller returns when IsSkipped() or
+    // HasFatalFailure().
     void StartMateDesktop();
+    // XFCE's desktop, xfdesktop, with its settings daemon started by the session's bus, and
+    // xfwm4, without which its window stays unmapped. One workspace and no desktop icons: the
+    // icon view starts a file manager, a thumbnailer and volume monitors, and the thumbnails it
+    // loads at start-up once corrupted xfdesktop's heap while a backdrop changed. Returns once
+    // xfdesktop has drawn a backdrop on every monitor: it crashes when a backdrop changes while
+    // it still loads its first one. Skips the test where XFCE is not installed; the caller
+    // returns when IsSkipped() or HasFatalFailure().
+    void StartXfceDesktop();
+    // Starts xfdesktop again after a test ended it, and returns once it has drawn.
+    void RestartXfdesktop();
     // A bitmap of one colour in the test's folder, by its full path.
     std::string SolidBitmap(const std::string& name, std::uint32_t colour);
 
     Sandbox sandbox;
     XServer server{sandbox.environment, XScreen{}};
     std::unique_ptr<DesktopSession> session;
+    ChildProcess* xfdesktop = nullptr;  // XFCE's desktop, once started
     TempDir folder;
 };
 

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/windows/frmMain.h"
 #include "app/windows/frmSelectPath.h"
@@ -531,6 +533,106 @@ TEST_F(FrontEndTest, WindowsLayThemselvesOutAgainAtTheDpiTheSystemGives) {
                     << Str(placed) << " against " << Str(expected);
                 EXPECT_EQ(FontHeight(created), -MulDiv(825, dpi, 7200));
             }
+        }
+    }
+}
+
+// The screen's pixels in a rectangle of screen coordinates, row by row: what the user sees there.
+// Wine hands a window's drawing to the X server once its thread finds no message waiting, so the
+// messages are run first.
+struct Picture {
+    int width = 0;
+    std::vector<COLORREF> pixels;
+};
+Picture ScreenPixels(const RECT& area) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Picture picture{area.right - area.left, {}};
+    const int height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, height);
+    const HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, picture.width, height, screen, area.left, area.top, SRCCOPY);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(GetPixel(copy, x, y));
+    }
+    SelectObject(copy, old);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// How many pixels changed from `before` to `after`, and the first of them; empty when none did.
+std::string Changes(const Picture& before, const Picture& after) {
+    std::size_t changed = 0;
+    std::string first;
+    for (std::size_t i = 0; i < before.pixels.size() && i < after.pixels.size(); ++i) {
+        if (before.pixels[i] == after.pixels[i]) continue;
+        if (changed++ > 0) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "first at %d,%d: %06lx, was %06lx",
+                      static_cast<int>(i) % before.width, static_cast<int>(i) / before.width,
+                      after.pixels[i], before.pixels[i]);
+        first = text;
+    }
+    if (changed == 0 && before.pixels.size() == after.pixels.size()) return {};
+    return std::to_string(changed) + " of " + std::to_string(before.pixels.size()) +
+           " pixels changed, " + first;
+}
+
+RECT ScreenRectOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// Three labels reach a little under the control beside them: the layout's twips overlap there,
+// and they stay the window's design. A label fills its rectangle with the window's grey, which
+// must never cover that neighbour, whichever of the two paints last: not a button's or a text
+// box's border, not the start of lblNextChange's text.
+TEST_F(FrontEndTest, LabelsNeverPaintOverTheControlsBesideThem) {
+    frmMain window(system, aw::Ending::KeepMessageLoop);
+    window.Form_Load();
+    window.Show();
+    Tick(window);  // lblNextChange's text starts where Label1(1) ends
+    const struct {
+        aw::MainControl label;
+        aw::MainControl neighbour;
+    } overlaps[] = {{aw::lblCurrentPath, aw::cmdSetPath},
+                    {aw::Label1_0, aw::txtMinutes},
+                    {aw::Label1_1, aw::lblNextChange}};
+    for (const int dpi : {144, 192}) {
+        // Laid out at that DPI, as on a monitor of that scale.
+        RECT suggested = AtDpi(kMainWindowLayout.inner, dpi);
+        AdjustWindowRectEx(
+            &suggested, static_cast<DWORD>(GetWindowLongPtrA(window.hwnd(), GWL_STYLE)), FALSE, 0);
+        OffsetRect(&suggested, 20 - suggested.left, 20 - suggested.top);
+        SendMessageA(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        for (const auto& [label, neighbour] : overlaps) {
+            HWND labelWindow = window.Control(label);
+            SCOPED_TRACE(std::to_string(dpi) + " DPI, " + Text(labelWindow));
+            const RECT labelRect = ScreenRectOf(labelWindow);
+            const RECT neighbourRect = ScreenRectOf(window.Control(neighbour));
+            RECT shared{};
+            ASSERT_TRUE(IntersectRect(&shared, &labelRect, &neighbourRect));
+            const auto repaint = [](HWND hwnd) {
+                RedrawWindow(hwnd, nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            };
+            // The neighbour alone, as it draws itself.
+            ShowWindow(labelWindow, SW_HIDE);
+            repaint(window.hwnd());
+            const Picture alone = ScreenPixels(shared);
+            // The label back, painted with the whole window, then on its own, as when the
+            // program changes its caption.
+            ShowWindow(labelWindow, SW_SHOW);
+            repaint(window.hwnd());
+            EXPECT_EQ(Changes(alone, ScreenPixels(shared)), "");
+            repaint(labelWindow);
+            EXPECT_EQ(Changes(alone, ScreenPixels(shared)), "");
         }
     }
 }

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "platform/errors.h"
-#include "platform/windows/folders.h"
+#include "platform/windows/windows_folders.h"
 #include "platform/windows/windows_system.h"
 #include "support.h"
 

@@ -22,8 +22,12 @@ namespace {
 
 namespace aw = app::windows;
 
-// The program's path, from this test's own: both are built in the same build folder.
+// The program's path: the one that ZORIM_PROGRAM names (the release zip's, unpacked), else the
+// one built beside this test, in the same build folder.
 std::string ProgramPath() {
+    char named[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("ZORIM_PROGRAM", named, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return named;
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     const std::filesystem::path build = std::filesystem::path(self).parent_path() / ".." / "..";

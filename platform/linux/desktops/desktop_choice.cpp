@@ -114,18 +114,20 @@ std::unique_ptr<WallpaperBackend> MakeWallpaper(Desktop desktop, const Environme
     switch (desktop) {
         case Desktop::Gnome:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "GNOME",
-                                                        environment);
+                                                        Drawer::GnomeShell, environment);
         case Desktop::Unity:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Unity",
-                                                        environment);
+                                                        Drawer::Unknown, environment);
         case Desktop::Budgie:
-            return std::make_unique<GSettingsWallpaper>(
-                GSettingsFamily::Gnome, "Budgie", environment, GSettingsWallpaper::Caching::ByPath);
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Gnome, "Budgie",
+                                                        Drawer::BudgieWm, environment,
+                                                        GSettingsWallpaper::Caching::ByPath);
         case Desktop::Cinnamon:
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, "Cinnamon",
-                                                        environment);
+                                                        Drawer::Cinnamon, environment);
         case Desktop::Mate:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE", environment);
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE",
+                                                        Drawer::Mate, environment);
         case Desktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
         case Desktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
         case Desktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);

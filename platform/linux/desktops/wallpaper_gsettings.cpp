@@ -5,6 +5,7 @@
 #include <gio/gsettingsbackend.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -96,10 +97,16 @@ std::string GetString(GSettings* settings, const char* key) {
 }  // namespace
 
 struct GSettingsWallpaper::State {
-    State(GSettingsFamily f, const Environment& environment)
-        : family(f), pictures(environment), links(CacheFolder(environment) + "/zorim/wallpapers") {}
+    State(GSettingsFamily f, Drawer d, const Environment& environment)
+        : family(f),
+          bus(environment),
+          drawer(d, environment),
+          pictures(environment),
+          links(CacheFolder(environment) + "/zorim/wallpapers") {}
 
     GSettingsFamily family;
+    SessionBus bus;
+    WallpaperDrawer drawer;
     DesktopPictures pictures;
     std::optional<FreshLinks> links;  // only for a desktop that caches by path
     std::string schemaId;
@@ -113,9 +120,9 @@ struct GSettingsWallpaper::State {
     GObjectOwner<GSettings> settings;
 };
 
-GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name,
+GSettingsWallpaper::GSettingsWallpaper(GSettingsFamily family, std::string name, Drawer drawer,
                                        const Environment& environment, Caching caching)
-    : m_name(std::move(name)), m_state(std::make_unique<State>(family, environment)) {
+    : m_name(std::move(name)), m_state(std::make_unique<State>(family, drawer, environment)) {
     State& state = *m_state;
     // A converted copy has a fresh name already: links are made only for bitmaps handed over.
     if (caching != Caching::ByPath || !ImageLoaderReadsBmp(environment)) state.links.reset();
@@ -177,7 +184,9 @@ std::string GSettingsWallpaper::Describe() const {
     const std::string pictures =
         state.links ? "each bitmap is handed over under a fresh name in " + state.links->folder()
                     : state.pictures.Describe();
-    return m_name + " (GSettings " + state.schemaId + ": " + keys + "; " + pictures + ")";
+    const std::string drawer = state.drawer.Name();
+    return m_name + " (GSettings " + state.schemaId + ": " + keys +
+           (drawer.empty() ? "" : ", drawn by " + drawer) + "; " + pictures + ")";
 }
 
 bool GSettingsWallpaper::Open() {
@@ -199,6 +208,11 @@ bool GSettingsWallpaper::Set(const std::string& path) {
     const GLibCalls calls;
     State& state = *m_state;
     if (!Open()) return false;
+    // Asked first, so that no copy is made for a picture nobody would show.
+    if (const std::optional<std::string> missing = state.drawer.Missing(state.bus)) {
+        std::fprintf(stderr, "zorim: %s: %s\n", m_name.c_str(), missing->c_str());
+        return false;
+    }
 
     std::string value;  // the empty value asks the desktop for no picture
     std::optional<DesktopPictures::Picture> picture;

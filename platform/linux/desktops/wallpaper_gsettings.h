@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/handover/desktop_picture.h"
+#include "platform/linux/wallpaper_drawer.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 
@@ -22,7 +23,9 @@ enum class GSettingsFamily {
 // environment the way GIO finds them from the process environment (GSETTINGS_BACKEND,
 // GSETTINGS_SCHEMA_DIR, XDG_DATA_HOME, XDG_DATA_DIRS), so a session's own settings are used.
 // Bitmaps are handed over as they are where the system's image loader reads BMP, else as PNG
-// copies (DesktopPictures). Every call must come from one thread, the thread of the first call.
+// copies (DesktopPictures). The settings keep a picture whether or not the desktop's drawer runs
+// to show it, so a set checks first that it does (WallpaperDrawer). Every call must come from one
+// thread, the thread of the first call.
 class GSettingsWallpaper : public WallpaperBackend {
 public:
     // How the desktop keeps the pictures it loaded.
@@ -33,9 +36,10 @@ public:
         ByPath,
     };
 
-    // `name` is the desktop's name for messages ("GNOME", "Unity", "Budgie", ...).
-    GSettingsWallpaper(GSettingsFamily family, std::string name, const Environment& environment,
-                       Caching caching = Caching::None);
+    // `name` is the desktop's name for messages ("GNOME", "Unity", "Budgie", ...), `drawer` the
+    // program that shows its wallpaper.
+    GSettingsWallpaper(GSettingsFamily family, std::string name, Drawer drawer,
+                       const Environment& environment, Caching caching = Caching::None);
     ~GSettingsWallpaper() override;
     GSettingsWallpaper(const GSettingsWallpaper&) = delete;
     GSettingsWallpaper& operator=(const GSettingsWallpaper&) = delete;

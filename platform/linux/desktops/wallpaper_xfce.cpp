@@ -71,7 +71,10 @@ int ScreenCount(const Environment& environment) {
 }  // namespace
 
 XfceWallpaper::XfceWallpaper(const Environment& environment)
-    : m_environment(environment), m_bus(environment), m_pictures(environment) {}
+    : m_environment(environment),
+      m_bus(environment),
+      m_drawer(Drawer::Xfdesktop, environment),
+      m_pictures(environment) {}
 
 const std::optional<std::vector<std::string>>& XfceWallpaper::Properties() {
     if (m_properties && m_bus.watching()) return m_properties;
@@ -98,13 +101,19 @@ void XfceWallpaper::Heard(const char* signal, GVariant* arguments) {
 }
 
 std::string XfceWallpaper::Describe() const {
-    return "XFCE (xfconf channel xfce4-desktop, the last-image properties under /backdrop; " +
-           m_pictures.Describe() + ")";
+    const std::string properties =
+        "xfconf channel xfce4-desktop, the last-image properties under /backdrop";
+    return "XFCE (" + properties + ", drawn by " + m_drawer.Name() + "; " + m_pictures.Describe() +
+           ")";
 }
 
 bool XfceWallpaper::Set(const std::string& path) {
     const GLibCalls calls;
     // The desktop is asked first, so that no copy is made for a desktop that cannot be reached.
+    if (const std::optional<std::string> missing = m_drawer.Missing(m_bus)) {
+        std::fprintf(stderr, "zorim: xfce: %s\n", missing->c_str());
+        return false;
+    }
     std::optional<std::vector<std::string>> properties = Properties();
     if (!properties) return false;
     if (properties->empty()) {

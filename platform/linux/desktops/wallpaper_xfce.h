@@ -6,6 +6,7 @@
 
 #include "platform/linux/handover/desktop_picture.h"
 #include "platform/linux/processes/session_bus.h"
+#include "platform/linux/wallpaper_drawer.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 
@@ -19,7 +20,8 @@ namespace zorim::platform {
 // each call is bounded, so that a desktop that hangs fails the change instead of holding it.
 // The properties are read once and kept: a set is then only the writes, as the desktop's own
 // tools make it. They are read again once the daemon says that one came or went, or a write
-// failed.
+// failed. The daemon keeps them whether or not xfdesktop runs to show them, so a set checks first
+// that it does (WallpaperDrawer).
 class XfceWallpaper : public WallpaperBackend {
 public:
     explicit XfceWallpaper(const Environment& environment);
@@ -38,6 +40,7 @@ private:
 
     Environment m_environment;
     SessionBus m_bus;
+    WallpaperDrawer m_drawer;
     DesktopPictures m_pictures;
     std::optional<std::vector<std::string>> m_properties;
 };

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -30,27 +31,34 @@ std::uint16_t Le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-// Reads until `size` bytes, the end of the file or an error; gives how many bytes it read.
-std::size_t ReadUpTo(int fd, void* buffer, std::size_t size) {
+// Reads until `size` bytes, the end of the file or an error; gives how many bytes it read, and
+// sets `error` to the errno of a read that failed.
+std::size_t ReadUpTo(int fd, void* buffer, std::size_t size, int& error) {
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t count = ::read(fd, bytes + done, size - done);
         if (count < 0 && errno == EINTR) continue;
+        if (count < 0) error = errno;
         if (count <= 0) break;
         done += static_cast<std::size_t>(count);
     }
     return done;
 }
 
-bool ReadFully(int fd, void* buffer, std::size_t size) {
-    return ReadUpTo(fd, buffer, size) == size;
-}
+constexpr const char* kCutShort = "it ends before the last row of its picture";
 
 struct Decoded {
     enum State { NotPlain, Broken, Done } state;
     QImage image;
+    // Why a broken one could not be read; empty where the rows could not be passed on.
+    std::string problem;
 };
+
+// Why a read that gave less than was asked for did: the system's reason, else the file's end.
+std::string ShortReadProblem(int error) {
+    return error != 0 ? std::strerror(error) : kCutShort;
+}
 
 // The rounded average of `count` values from their sum. A multiplication by a fixed-point
 // reciprocal, exact for the sums a box of up to 64 x 64 pixels makes, in place of a division for
@@ -167,9 +175,13 @@ private:
 // whose rows are not all there.
 Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     unsigned char header[54];
-    const std::size_t headerBytes = ReadUpTo(fd, header, sizeof header);
-    if (headerBytes < 2 || header[0] != 'B' || header[1] != 'M') return {Decoded::Broken, {}};
-    if (headerBytes < sizeof header) return {Decoded::NotPlain, {}};
+    int error = 0;
+    const std::size_t headerBytes = ReadUpTo(fd, header, sizeof header, error);
+    if (error != 0) return {Decoded::Broken, {}, std::strerror(error)};
+    if (headerBytes < 2 || header[0] != 'B' || header[1] != 'M') {
+        return {Decoded::Broken, {}, "it is not a bitmap"};
+    }
+    if (headerBytes < sizeof header) return {Decoded::NotPlain, {}, {}};
     const std::uint32_t dataOffset = Le32(header + 10);
     const std::uint32_t infoSize = Le32(header + 14);
     const auto width = static_cast<std::int32_t>(Le32(header + 18));
@@ -180,7 +192,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     if (infoSize < 40 || compression != kUncompressed ||
         (bitsPerPixel != 24 && bitsPerPixel != 32) || width <= 0 || width > 32768 ||
         signedHeight == 0 || signedHeight < -32768 || signedHeight > 32768) {
-        return {Decoded::NotPlain, {}};
+        return {Decoded::NotPlain, {}, {}};
     }
     const int height = signedHeight < 0 ? -signedHeight : signedHeight;
     const bool bottomUp = signedHeight > 0;
@@ -193,7 +205,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
         static_cast<std::uint64_t>(info.st_size) <
             dataOffset + stride * static_cast<unsigned>(height) ||
         ::lseek(fd, dataOffset, SEEK_SET) < 0) {
-        return {Decoded::Broken, {}};  // the rows it promises are not there
+        return {Decoded::Broken, {}, kCutShort};  // the rows it promises are not there
     }
 
     // Shrinking by a whole factor k averages each k x k square of the file's pixels; the last
@@ -208,7 +220,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     QImage image;
     if (!streamed) {
         image = NewImage(outWidth, outHeight);
-        if (image.isNull()) return {Decoded::Broken, {}};
+        if (image.isNull()) return {Decoded::Broken, {}, "there is no memory for its picture"};
     }
     std::optional<BoxFilter> box;
     if (k > 2) box.emplace(k, bytesPerPixel, outWidth);
@@ -220,8 +232,10 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     std::vector<unsigned char> band(stride * static_cast<unsigned>(bandRows));
     for (int first = 0; first < fileRows; first += bandRows) {
         const int count = std::min(bandRows, fileRows - first);
-        if (!ReadFully(fd, band.data(), stride * static_cast<unsigned>(count)))
-            return {Decoded::Broken, {}};
+        const std::size_t bytes = stride * static_cast<unsigned>(count);
+        if (ReadUpTo(fd, band.data(), bytes, error) != bytes) {
+            return {Decoded::Broken, {}, ShortReadProblem(error)};
+        }
         for (int r = 0; r < count; ++r) {
             const int fileRow = first + r;
             const unsigned char* source = band.data() + stride * static_cast<unsigned>(r);
@@ -229,7 +243,7 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
             if (fileRow % k != k - 1) continue;
             const int y = bottomUp ? outHeight - 1 - fileRow / k : fileRow / k;
             QRgb* target = streamed ? rows->Row(y) : reinterpret_cast<QRgb*>(image.scanLine(y));
-            if (target == nullptr) return {Decoded::Broken, {}};
+            if (target == nullptr) return {Decoded::Broken, {}, {}};
             if (box) {
                 box->Take(target);
             } else if (k == 2) {
@@ -239,8 +253,8 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
             }
         }
     }
-    if (streamed && !rows->End()) return {Decoded::Broken, {}};
-    return {Decoded::Done, std::move(image)};
+    if (streamed && !rows->End()) return {Decoded::Broken, {}, {}};
+    return {Decoded::Done, std::move(image), {}};
 }
 
 // False when the header claims more pixels than a bitmap may have. A file too short or too odd
@@ -266,23 +280,32 @@ bool WithinPixelLimit(int fd) {
 
 }  // namespace
 
-std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover, PictureRows* rows) {
+std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover, PictureRows* rows,
+                                      std::string* problem) {
+    const auto fail = [problem](std::string why) -> std::optional<QImage> {
+        if (problem != nullptr) *problem = std::move(why);
+        return std::nullopt;
+    };
     const RegularFile file(path);
-    if (!file.open() || !WithinPixelLimit(file.fd())) return std::nullopt;
+    if (!file.open()) return fail(file.Problem());
+    if (!WithinPixelLimit(file.fd())) return fail("its picture has more pixels than Zorim takes");
     Decoded plain = ReadPlainBitmap(file.fd(), cover, rows);
-    if (plain.state == Decoded::Broken) return std::nullopt;
+    if (plain.state == Decoded::Broken) return fail(std::move(plain.problem));
     if (plain.state == Decoded::Done) return std::move(plain.image);
     ::lseek(file.fd(), 0, SEEK_SET);
     // Reading from the open file, not from a copy of its bytes in memory, keeps the peak memory
     // of a large bitmap at the size of the decoded image.
     QFile device;
     if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        return std::nullopt;
+        return fail(device.errorString().toStdString());
     }
     QImageReader reader(&device, "bmp");
     reader.setDecideFormatFromContent(false);
     QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
+    if (image.isNull()) {
+        return fail("it is no bitmap that can be read (" + reader.errorString().toStdString() +
+                    ")");
+    }
     return image;
 }
 

@@ -34,9 +34,11 @@ public:
     virtual bool End() = 0;
 };
 
-// With `rows` given, a picture they take comes back as the null image.
+// With `rows` given, a picture they take comes back as the null image. With `problem` given, a
+// bitmap that cannot be loaded leaves there why, for the user ("Input/output error", "it is not a
+// bitmap"), or the empty text where the rows could not be passed on.
 std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover = {},
-                                      PictureRows* rows = nullptr);
+                                      PictureRows* rows = nullptr, std::string* problem = nullptr);
 
 // The image scaled, keeping its proportions, until it covers the whole width x height, and cut
 // to that size around its centre: the picture fills the screen and nothing is stretched. Only

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/linux/c_owner.h"
 
@@ -49,17 +50,26 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
     if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
     const pid_t self = ::getpid();
     if (::write(report, &self, sizeof self) != sizeof self) ::_exit(1);
+    // The report goes to descriptor 3 first, so that the standard streams cannot take its place.
+    if (report != 3) {
+        ::dup2(report, 3);
+        ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    }
+    // It talks to no one: the standard streams are /dev/null. Its output must not reach Zorim's
+    // standard error, which it would go on writing to long after Zorim ended, into a terminal or
+    // a log that has moved on.
     const int input = ::open("/dev/null", O_RDONLY);
     if (input > 0) {
         ::dup2(input, 0);
         ::close(input);
     }
-    // No descriptor of Zorim's but the standard three reaches the program; the report's closes at
-    // exec.
-    if (report != 3) {
-        ::dup2(report, 3);
-        ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    const int output = ::open("/dev/null", O_WRONLY);
+    if (output >= 0) {
+        ::dup2(output, 1);
+        ::dup2(output, 2);
+        if (output > 2) ::close(output);
     }
+    // No other descriptor reaches the program; the report's closes at exec.
     ::close_range(4, ~0U, 0);
     // Signals that Zorim blocks or ignores would stay so in the program.
     sigset_t none;
@@ -162,6 +172,32 @@ std::optional<pid_t> StartDetached(const std::vector<std::string>& argv,
         return std::nullopt;
     }
     return pid;
+}
+
+HeldProcess::HeldProcess(pid_t pid) : m_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+
+HeldProcess::~HeldProcess() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+HeldProcess::HeldProcess(HeldProcess&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+HeldProcess& HeldProcess::operator=(HeldProcess&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+bool HeldProcess::Running() const {
+    // A pidfd turns readable once its process has ended.
+    pollfd ended{m_fd, POLLIN, 0};
+    int result = 0;
+    do {
+        result = ::poll(&ended, 1, 0);
+    } while (result < 0 && errno == EINTR);
+    return m_fd >= 0 && result == 0;
 }
 
 std::optional<ProcessStat> ReadStat(pid_t pid) {

@@ -25,11 +25,29 @@ std::optional<std::string> RunProgram(const std::vector<std::string>& argv,
 std::string FindProgram(const std::string& name, const Environment& environment);
 
 // Starts `argv` (argv[0] an absolute path) as a program that outlives Zorim: in a session of its
-// own, with standard input from /dev/null, no other descriptor of Zorim's, every signal at its
-// default, and `environment` as its whole environment. Zorim keeps no zombie of it. Its process
+// own, with its standard input and output on /dev/null, no descriptor of Zorim's, every signal at
+// its default, and `environment` as its whole environment. Zorim keeps no zombie of it. Its process
 // id; nothing, with the reason said, when it could not be started.
 std::optional<pid_t> StartDetached(const std::vector<std::string>& argv,
                                    const Environment& environment);
+
+// A process held by its pidfd, which names that process alone whatever later becomes of its id.
+class HeldProcess {
+public:
+    // Holds the process of that id; held() is false where it cannot be (it is gone, or it is not
+    // seen from this process namespace).
+    explicit HeldProcess(pid_t pid);
+    ~HeldProcess();
+    HeldProcess(HeldProcess&& other) noexcept;
+    HeldProcess& operator=(HeldProcess&& other) noexcept;
+
+    bool held() const { return m_fd >= 0; }
+    // False once the process has ended, whether or not it was reaped yet: one system call.
+    bool Running() const;
+
+private:
+    int m_fd = -1;
+};
 
 // What /proc/PID/stat tells of a process.
 struct ProcessStat {

@@ -1,6 +1,7 @@
 #include "session_bus.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace zorim::platform {
 
@@ -43,6 +44,7 @@ GDBusConnection* SessionBus::Connection() {
         return m_connection.get();
     }
     Unwatch();
+    m_owners.clear();
     m_connection.reset();
     std::string address = m_environment.Get("DBUS_SESSION_BUS_ADDRESS");
     if (address.empty()) {
@@ -100,6 +102,31 @@ GVariant* SessionBus::Call(const char* service, const char* object, const char* 
         }
     }
     return reply;
+}
+
+std::optional<bool> SessionBus::HasOwner(const std::string& name) {
+    m_problem.clear();
+    if (Connection() == nullptr) return std::nullopt;
+    if (const auto kept = m_owners.find(name); kept != m_owners.end()) {
+        if (kept->second.Running()) return true;
+        m_owners.erase(kept);
+    }
+    const GVariantOwner reply(Call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                   g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)")));
+    if (!reply) {
+        if (m_remoteError != "org.freedesktop.DBus.Error.NameHasNoOwner") return std::nullopt;
+        m_problem.clear();
+        return false;
+    }
+    guint32 pid = 0;
+    g_variant_get(reply.get(), "(u)", &pid);
+    // Kept only where the process can be held from here: an owner in another process namespace
+    // is asked about at each call instead.
+    if (HeldProcess owner(static_cast<pid_t>(pid)); owner.held()) {
+        m_owners.insert_or_assign(name, std::move(owner));
+    }
+    return true;
 }
 
 }  // namespace zorim::platform

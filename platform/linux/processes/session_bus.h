@@ -3,11 +3,14 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/linux/c_owner.h"
 #include "platform/posix/environment.h"
+#include "program_run.h"
 
 namespace zorim::platform {
 
@@ -41,6 +44,12 @@ public:
     // what came meanwhile was not heard.
     bool watching() const;
 
+    // Whether a process owns `name` on the bus. The owner found is kept with its process, and
+    // the bus is asked again only once that process has ended or the connection was opened anew:
+    // a desktop that runs costs no call, and one that crashed or was killed is seen at once.
+    // Nothing, with the reason in problem(), when the bus cannot be asked.
+    std::optional<bool> HasOwner(const std::string& name);
+
     const std::string& problem() const { return m_problem; }
     // The D-Bus name of the error the service answered the last failed call with, if it did
     // answer ("org.xfce.Xfconf.Error.PropertyNotFound"); empty otherwise.
@@ -58,6 +67,8 @@ private:
     // subscription's data only when the watching thread's context runs again, which a backend
     // being destroyed never does.
     std::unique_ptr<Heard> m_heard;
+    // The processes that owned names when the bus was last asked, on m_connection.
+    std::map<std::string, HeldProcess> m_owners;
     std::string m_problem;
     std::string m_remoteError;
 };

@@ -523,8 +523,16 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
     if (xcb_setup_roots_length(setup) == 1 && layout && TakesPictureRows(*layout)) {
         upload.emplace(c, first, monitors.front());
     }
-    std::optional<QImage> picture = LoadBitmapImage(path, largest, upload ? &*upload : nullptr);
-    if (!picture) return std::nullopt;
+    std::string problem;
+    std::optional<QImage> picture =
+        LoadBitmapImage(path, largest, upload ? &*upload : nullptr, &problem);
+    if (!picture) {
+        // The change fails with the program's own message, which has no room for the reason.
+        if (!problem.empty()) {
+            std::fprintf(stderr, "zorim: cannot read %s: %s\n", path.c_str(), problem.c_str());
+        }
+        return std::nullopt;
+    }
 
     std::vector<xcb_pixmap_t> pixmaps;
     if (upload && picture->isNull()) {  // its rows went to the server as they came

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/posix/profile_file.h"
+#include "platform/posix/wallpaper_builtin.h"
 #include "support/child_process.h"
 #include "support/sandbox.h"
 
@@ -195,6 +196,31 @@ TEST_F(ProfileFileTest, AFailedStepOfTheSaveKeepsTheOldFileAndSaysWhy) {
     }
 }
 
+// Once the new file has taken the old one's place, a folder that cannot be flushed fails the save,
+// saying which step failed, and leaves the new file where it is: there is no old file left to go
+// back to. A file system that cannot flush folders at all (EINVAL) has nothing there to lose.
+TEST_F(ProfileFileTest, AFolderThatCannotBeFlushedFailsTheSaveAndKeepsTheNewFile) {
+    struct Case {
+        int error;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {EIO,
+         "flushing its folder to disk failed (Input/output error), so the new file may not "
+         "survive a power cut"},
+        {EINVAL, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        WriteFile(file, kOld);
+        const SaveHook hook(
+            [&c](SaveStep step) { return step == SaveStep::SyncFolder ? c.error : 0; });
+        EXPECT_EQ(profile.Write("Settings", kNewEntries).reason, c.reason);
+        EXPECT_EQ(ReadFile(file), kNew);
+        EXPECT_EQ(OtherEntries(dir.path()), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ProfileFileTest, AKilledSaveLeavesTheOldFileAndItsLeftoverGoesAtTheNextSave) {
     for (const SaveStep at :
          {SaveStep::CreateTemporary, SaveStep::Write, SaveStep::Sync, SaveStep::Rename}) {
@@ -225,7 +251,7 @@ TEST_F(ProfileFileTest, AKilledSaveLeavesTheOldFileAndItsLeftoverGoesAtTheNextSa
 }
 
 // Beside the settings file, only what a save of ours names is ever removed: the mark ".saving-"
-// and six characters of mkstemp, which no person gives a file. Whatever else lies there is the
+// and six random letters or digits, which no person gives a file. Whatever else lies there is the
 // user's, however old or empty.
 TEST_F(ProfileFileTest, OnlyOurOwnStaleTemporariesAreRemoved) {
     struct Case {
@@ -315,6 +341,71 @@ TEST_F(ProfileFileTest, AReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(profile.Write("Settings", kNewEntries).reason, "the file is read-only");
     EXPECT_EQ(ReadFile(file), kOld);
     EXPECT_EQ(profile.Read("Settings", "BitmapPath"), "/old/");
+}
+
+// Sets the process's umask for the life of the object.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_saved); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_saved;
+};
+
+// A file the store makes is made as every program makes one, with what the umask leaves of
+// 0666; a file that exists keeps its own mode, whether the umask is narrower or wider. Every
+// file the program keeps in the store follows the one rule: the settings and the built-in
+// desktop's record.
+TEST_F(ProfileFileTest, ANewFileTakesTheUmaskAndAnExistingOneKeepsItsMode) {
+    namespace fs = std::filesystem;
+    struct Store {
+        const char* name;
+        const char* fileName;
+        std::function<ProfileFile::WriteResult(const fs::path& folder)> save;
+    };
+    const Store stores[] = {
+        {"settings", "Zorim.INI",
+         [](const fs::path& folder) {
+             return ProfileFile(folder / "Zorim.INI").Write("Settings", kNewEntries);
+         }},
+        {"built-in desktop", "zorim-desktop.ini",
+         [](const fs::path& folder) {
+             return BuiltinWallpaper(Environment{{{"XDG_CONFIG_HOME", folder.string()}}})
+                 .Record("/new.bmp");
+         }},
+    };
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> existing;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {077, std::nullopt, 0600},
+        {022, std::nullopt, 0644},
+        {077, 0640, 0640},
+        {022, 0600, 0600},  // private settings stay private
+    };
+    for (const Store& store : stores) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << store.name << ", umask " << std::oct << std::showbase << c.umask
+                         << ", file's mode " << c.existing.value_or(0));
+            TempDir folder;
+            const fs::path path = folder.path() / store.fileName;
+            if (c.existing) {
+                WriteFile(path, "[Other]\nA=1\n");
+                ASSERT_EQ(::chmod(path.c_str(), *c.existing), 0);
+            }
+            const ScopedUmask umask(c.umask);
+            ASSERT_TRUE(store.save(folder.path()));
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.mode);
+        }
+    }
 }
 
 TEST_F(ProfileFileTest, WritesThroughALinkAndKeepsPermissions) {

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 struct GSettingsDesktop {
     const char* name;
     const char* currentDesktop;  // XDG_CURRENT_DESKTOP, from which the backend is chosen
+    const char* schema;          // where it keeps its wallpaper's "picture-uri"
     std::vector<std::vector<std::string>> programs;  // started in this order
     bool needsSessionManager = false;  // a stand-in owns the session manager's name first
     // Whether the desktop has finished starting, where it says so; null where it does not.
@@ -54,11 +55,17 @@ void PrintTo(const GSettingsDesktop& desktop, std::ostream* out) {
 
 const GSettingsDesktop kDesktops[] = {
     // Budgie's window manager draws the background itself, from GNOME's settings.
-    {"Budgie", "Budgie:GNOME", {{"budgie-wm", "--replace", "--sm-disable"}}, false, nullptr},
+    {"Budgie",
+     "Budgie:GNOME",
+     "org.gnome.desktop.background",
+     {{"budgie-wm", "--replace", "--sm-disable"}},
+     false,
+     nullptr},
     // Cinnamon's shell shows the root window's background, which its settings daemon's
     // background helper draws from Cinnamon's settings once the session runs.
     {"Cinnamon",
      "X-Cinnamon",
+     "org.cinnamon.desktop.background",
      {{"cinnamon", "--replace", "--sm-disable"}, {"csd-background"}},
      true,
      CinnamonStarted},
@@ -96,8 +103,14 @@ protected:
         variables["NO_AT_BRIDGE"] = "1";  // no accessibility bus to start and end
         ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
         wallpaper = std::make_unique<SessionWallpaper>(sandbox.environment, folder.path());
-        // A first picture, set before the desktop starts, tells when it draws.
-        ASSERT_TRUE(wallpaper->Set(SolidBitmap("first.bmp", 0x808080)));
+        // A first picture, in the settings before the desktop starts, tells when it draws. It is
+        // the user's own from an earlier session: Zorim sets none while nothing would show it.
+        const std::string first = SolidBitmap("first.bmp", 0x808080);
+        gchar* uri = g_filename_to_uri(first.c_str(), nullptr, nullptr);
+        const std::vector<std::string> store = {"gsettings", "set", desktop.schema, "picture-uri",
+                                                uri};
+        g_free(uri);
+        ASSERT_TRUE(RunToEnd(store, sandbox.environment)) << "gsettings did not store a picture";
         if (desktop.needsSessionManager) {
             ASSERT_EQ(session->Start({ZORIM_SESSION_MANAGER_STAND_IN}).ReadLine(), "ready")
                 << "the stand-in session manager did not start";

@@ -16,11 +16,34 @@ namespace zorim::test {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::Drawer;
 using platform::GSettingsFamily;
 using platform::GSettingsWallpaper;
 
+// The program that draws the wallpaper of each family's main desktop, and the name it owns on the
+// session bus.
+struct FamilyDrawer {
+    GSettingsFamily family;
+    Drawer drawer;
+    const char* busName;
+};
+constexpr FamilyDrawer kDrawers[] = {
+    {GSettingsFamily::Gnome, Drawer::GnomeShell, "org.gnome.Shell"},
+    {GSettingsFamily::Cinnamon, Drawer::Cinnamon, "org.Cinnamon"},
+    {GSettingsFamily::Mate, Drawer::Mate, "org.mate.SettingsDaemon"},
+};
+
+Drawer DrawerOf(GSettingsFamily family) {
+    for (const FamilyDrawer& known : kDrawers) {
+        if (known.family == family) return known.drawer;
+    }
+    return Drawer::Unknown;
+}
+
 // GSettings with its keyfile backend in the sandbox's settings folder, and the schemas that the
-// desktops' Debian packages install.
+// desktops' Debian packages install. The settings are all these tests look at: on a session bus
+// of its own, the test stands in for each desktop's drawer by owning its name, and the real
+// drawers are tested on screen.
 class GSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,11 +54,17 @@ protected:
                 GTEST_SKIP() << "schema " << schema << " is not installed (scripts/setup.sh test)";
             }
         }
+        if (!ProgramExists("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is missing";
         auto& variables = sandbox.environment.variables;
         variables["GSETTINGS_BACKEND"] = "keyfile";
         variables["XDG_DATA_DIRS"] = "/usr/share";
         variables["XDG_DATA_HOME"] = (sandbox.home() / "data").string();
         variables.erase("GSETTINGS_SCHEMA_DIR");
+        variables.erase("DISPLAY");
+        session = std::make_unique<DesktopSession>(sandbox.environment);
+        ASSERT_TRUE(session->StartBus()) << "the private bus did not start";
+        drawers = std::make_unique<BusClient>(sandbox.environment);
+        for (const FamilyDrawer& known : kDrawers) ASSERT_TRUE(drawers->Own(known.busName));
         bitmap = (folder.path() / "sea.bmp").string();
         WriteBitmap(bitmap);
     }
@@ -75,6 +104,8 @@ protected:
     }
 
     Sandbox sandbox;
+    std::unique_ptr<DesktopSession> session;
+    std::unique_ptr<BusClient> drawers;
     TempDir folder;
     std::string bitmap;
 };
@@ -100,7 +131,8 @@ TEST_F(GSettingsTest, EachFamilyWritesItsKeysAndReadsBackTheBitmap) {
         LoaderReadsBmp(readsBmp);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.group) + (readsBmp ? ", reads BMP" : ", reads no BMP"));
-            GSettingsWallpaper wallpaper(c.family, "Desktop", sandbox.environment);
+            GSettingsWallpaper wallpaper(c.family, "Desktop", DrawerOf(c.family),
+                                         sandbox.environment);
             ASSERT_TRUE(wallpaper.Set(bitmap)) << wallpaper.Describe();
             EXPECT_EQ(wallpaper.Current(), bitmap);
 
@@ -130,7 +162,8 @@ TEST_F(GSettingsTest, AMissingFileOrNoBitmapIsRefusedAndLeavesNothingBehind) {
     fs::create_directory(folder.path() / "folder.bmp");
     for (const bool readsBmp : {true, false}) {
         LoaderReadsBmp(readsBmp);
-        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                                     sandbox.environment);
         for (const char* name : {"missing.bmp", "fake.bmp", "broken.bmp", "folder.bmp"}) {
             EXPECT_FALSE(wallpaper.Set((folder.path() / name).string())) << name;
         }
@@ -148,7 +181,8 @@ TEST_F(GSettingsTest, PictureOptionsChangeOnlyFromNone) {
         if (std::string(before) != "<none>")
             text += std::string("picture-options=") + before + "\n";
         WriteFile(keyfile(), text);
-        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                                     sandbox.environment);
         ASSERT_TRUE(wallpaper.Set(bitmap));
         EXPECT_EQ(Stored("org/gnome/desktop/background", "picture-options"), after);
     }
@@ -156,7 +190,8 @@ TEST_F(GSettingsTest, PictureOptionsChangeOnlyFromNone) {
 
 TEST_F(GSettingsTest, TheSameBitmapIsConvertedOnceUntilItChanges) {
     LoaderReadsBmp(false);
-    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                                 sandbox.environment);
     ASSERT_TRUE(wallpaper.Set(bitmap));
     const std::string first = Stored("org/gnome/desktop/background", "picture-uri");
     ASSERT_TRUE(wallpaper.Set(bitmap));
@@ -189,7 +224,8 @@ TEST_F(GSettingsTest, CurrentGivesWhatTheDesktopShowsAsALocalPath) {
         SCOPED_TRACE(c.stored);
         WriteFile(keyfile(),
                   std::string("[org/gnome/desktop/background]\npicture-uri=") + c.stored + "\n");
-        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+        GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                                     sandbox.environment);
         EXPECT_EQ(wallpaper.Current(), c.current);
     }
 }
@@ -197,7 +233,8 @@ TEST_F(GSettingsTest, CurrentGivesWhatTheDesktopShowsAsALocalPath) {
 // Another program writes the store between two calls: the settings take its change in before
 // they read or write again, so the next set keeps what the other program wrote.
 TEST_F(GSettingsTest, AnotherProgramsChangeIsTakenInAndKept) {
-    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                                 sandbox.environment);
     ASSERT_TRUE(wallpaper.Set(bitmap));
     const std::string other = (folder.path() / "other.bmp").string();
     WriteBitmap(other);
@@ -218,7 +255,7 @@ TEST_F(GSettingsTest, AwkwardNamesComeBackExactlyAndRunNothing) {
     for (const bool readsBmp : {true, false}) {
         LoaderReadsBmp(readsBmp);
         for (const GSettingsFamily family : {GSettingsFamily::Gnome, GSettingsFamily::Mate}) {
-            GSettingsWallpaper wallpaper(family, "Desktop", sandbox.environment);
+            GSettingsWallpaper wallpaper(family, "Desktop", DrawerOf(family), sandbox.environment);
             ExpectAwkwardNamesComeBackExactly(wallpaper, wallpaper, folder.path(), sandbox.home());
         }
     }
@@ -235,7 +272,7 @@ TEST_F(GSettingsTest, GnomeIsHandedOnlyUtf8Names) {
         SCOPED_TRACE(name);
         const std::string path = (folder.path() / name).string();
         WriteBitmap(path);
-        GSettingsWallpaper wallpaper(family, "Desktop", sandbox.environment);
+        GSettingsWallpaper wallpaper(family, "Desktop", DrawerOf(family), sandbox.environment);
         ASSERT_TRUE(wallpaper.Set(path));
         EXPECT_EQ(wallpaper.Current(), path);
         const std::string group = family == GSettingsFamily::Gnome
@@ -253,7 +290,8 @@ TEST_F(GSettingsTest, GnomeIsHandedOnlyUtf8Names) {
 TEST_F(GSettingsTest, MissingSchemaOrKeyIsRefusedWithoutACrash) {
     // No schemas at all.
     sandbox.environment.variables["XDG_DATA_DIRS"] = (folder.path() / "nothing").string();
-    GSettingsWallpaper none(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    GSettingsWallpaper none(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                            sandbox.environment);
     EXPECT_FALSE(none.Set(bitmap));
     EXPECT_EQ(none.Current(), std::nullopt);
     EXPECT_NE(none.Describe().find("org.gnome.desktop.background is not installed"),
@@ -271,22 +309,70 @@ TEST_F(GSettingsTest, MissingSchemaOrKeyIsRefusedWithoutACrash) {
     if (schemas.empty()) GTEST_SKIP() << "glib-compile-schemas is missing (libglib2.0-bin)";
     sandbox.environment.variables["GSETTINGS_SCHEMA_DIR"] = schemas;
 
-    GSettingsWallpaper older(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    GSettingsWallpaper older(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                             sandbox.environment);
     EXPECT_TRUE(older.Set(bitmap));
     EXPECT_EQ(older.Current(), bitmap);
     EXPECT_EQ(Stored("org/gnome/desktop/background", "picture-uri-dark"), "<none>");
 
-    GSettingsWallpaper mate(GSettingsFamily::Mate, "MATE", sandbox.environment);
+    GSettingsWallpaper mate(GSettingsFamily::Mate, "MATE", Drawer::Mate, sandbox.environment);
     EXPECT_FALSE(mate.Set(bitmap));
     EXPECT_EQ(mate.Current(), std::nullopt);
 
-    GSettingsWallpaper cinnamon(GSettingsFamily::Cinnamon, "Cinnamon", sandbox.environment);
+    GSettingsWallpaper cinnamon(GSettingsFamily::Cinnamon, "Cinnamon", Drawer::Cinnamon,
+                                sandbox.environment);
     EXPECT_FALSE(cinnamon.Set(bitmap));  // not in this folder, nor in the empty data folders
+}
+
+// The settings take a picture whether or not anything shows it: with the desktop's drawer not
+// running (a session bus where nobody owns its name), a set fails with the reason and leaves the
+// settings and the copies as they were. So it does where no bus can be asked at all.
+TEST_F(GSettingsTest, WithNoDrawerRunningTheSetFailsWithTheReason) {
+    LoaderReadsBmp(false);  // a copy would be made for the desktop
+    ASSERT_TRUE(session->StartBus()) << "the second private bus did not start";
+    platform::Environment noBus = sandbox.environment;
+    noBus.variables.erase("DBUS_SESSION_BUS_ADDRESS");
+    noBus.variables["XDG_RUNTIME_DIR"] = folder.path().string();
+    struct Case {
+        GSettingsFamily family;
+        const platform::Environment& environment;
+        const char* group;
+        const char* key;
+        const char* reason;  // said on standard error after the desktop's name
+    };
+    const Case cases[] = {
+        {GSettingsFamily::Gnome, sandbox.environment, "org/gnome/desktop/background", "picture-uri",
+         "GNOME Shell, which draws the wallpaper, is not running (no owner of org.gnome.Shell on "
+         "the session bus): the picture would not be seen\n"},
+        {GSettingsFamily::Cinnamon, sandbox.environment, "org/cinnamon/desktop/background",
+         "picture-uri",
+         "Cinnamon, which draws the wallpaper, is not running (no owner of org.Cinnamon on the "
+         "session bus): the picture would not be seen\n"},
+        {GSettingsFamily::Mate, sandbox.environment, "org/mate/desktop/background",
+         "picture-filename",
+         "caja's desktop (or mate-settings-daemon), which draws the wallpaper, is not running (no "
+         "owner of org.mate.SettingsDaemon on the session bus; no desktop window of class Caja "
+         "and no X display): the picture would not be seen\n"},
+        {GSettingsFamily::Gnome, noBus, "org/gnome/desktop/background", "picture-uri",
+         "cannot tell whether GNOME Shell, which draws the wallpaper, is running: no session bus "
+         "was found (DBUS_SESSION_BUS_ADDRESS is not set)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        GSettingsWallpaper wallpaper(c.family, "Desktop", DrawerOf(c.family), c.environment);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(wallpaper.Set(bitmap));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("zorim: Desktop: ") + c.reason);
+        EXPECT_EQ(Stored(c.group, c.key), "<none>");
+    }
+    EXPECT_EQ(CopyCount(), 0);
 }
 
 TEST_F(GSettingsTest, SettingsKeptOnlyInMemoryAreRefused) {
     sandbox.environment.variables["GSETTINGS_BACKEND"] = "memory";
-    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", sandbox.environment);
+    GSettingsWallpaper wallpaper(GSettingsFamily::Gnome, "GNOME", Drawer::GnomeShell,
+                                 sandbox.environment);
     EXPECT_FALSE(wallpaper.Set(bitmap));
     EXPECT_NE(wallpaper.Describe().find("refused"), std::string::npos);
 }

@@ -11,6 +11,7 @@ namespace zorim::test {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::Drawer;
 using platform::GSettingsFamily;
 using platform::GSettingsWallpaper;
 
@@ -21,7 +22,7 @@ protected:
         StartMateDesktop();
         if (IsSkipped() || HasFatalFailure()) return;
         wallpaper = std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE",
-                                                         sandbox.environment);
+                                                         Drawer::Mate, sandbox.environment);
     }
 
     std::unique_ptr<GSettingsWallpaper> wallpaper;
@@ -31,7 +32,7 @@ TEST_F(MateScreenTest, EachBitmapIsShownAndReadBack) {
     ExpectEachBitmapShown(
         *wallpaper,
         [this] {
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE",
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE", Drawer::Mate,
                                                         sandbox.environment);
         },
         folder.path(), OnScreen());

@@ -209,6 +209,44 @@ TEST_F(SwaybgWallpaperTest, AwkwardNamesReachSwaybgExactlyAndRunNothing) {
     EXPECT_EQ(wallpaper->Current(), "-m");
 }
 
+// True when both paths name one file.
+bool SameFile(const fs::path& one, const fs::path& other) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// swaybg outlives the Zorim that started it, and logs as it goes (an output that comes, the
+// compositor that ends): none of it may land in Zorim's standard error, which by then belongs to
+// a terminal or a log that has moved on. Zorim is the set from a process of its own, whose
+// standard error is a file.
+TEST_F(SwaybgWallpaperTest, NothingSwaybgSaysReachesZorimsStandardError) {
+    const fs::path errors = folder.path() / "errors";
+    ChildProcess zorim({ZORIM_SESSION_WALLPAPER_TOOL, "set", SolidBitmap("red.bmp", kRed)},
+                       sandbox.environment, errors);
+    ASSERT_EQ(zorim.WaitFor(std::chrono::seconds(30)), 0) << ReadFile(errors);
+    ExpectOnScreen(kRed);
+    const std::vector<pid_t> swaybgs = Swaybgs();
+    ASSERT_EQ(swaybgs.size(), 1u);
+    for (const char* descriptor : {"1", "2"}) {
+        EXPECT_FALSE(SameFile(
+            fs::path("/proc") / std::to_string(swaybgs.front()) / "fd" / descriptor, errors))
+            << "swaybg's descriptor " << descriptor << " is Zorim's standard error";
+    }
+    // A new output, which swaybg logs as it draws on it too.
+    platform::Environment sway = sandbox.environment;
+    sway.variables["SWAYSOCK"] = (session->runtimeFolder() / "sway.sock").string();
+    ASSERT_TRUE(RunToEnd({"swaymsg", "create_output"}, sway));
+    const fs::path screen = folder.path() / "two.ppm";
+    EXPECT_TRUE(Eventually([&] {
+        if (!RunToEnd({"grim", "-t", "ppm", screen.string()}, sandbox.environment)) return false;
+        const auto centres = MonitorCentresOfImage(screen, 2, HeadlessSway::kOutputWidth);
+        return centres && centres->back() == kRed;
+    })) << "swaybg drew nothing on the new output";
+    EXPECT_EQ(ReadFile(errors), "");
+}
+
 TEST(SwaybgMissingTest, TheChangeFailsAndNamesThePackage) {
     Sandbox sandbox;
     TempDir empty;

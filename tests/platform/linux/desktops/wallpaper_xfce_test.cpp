@@ -20,7 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using platform::XfceWallpaper;
 
-// The real settings daemon of XFCE, started by a private session bus of the test's own.
+// The name xfdesktop owns on the session bus.
+constexpr const char* kXfdesktop = "org.xfce.xfdesktop";
+
+// The real settings daemon of XFCE, started by a private session bus of the test's own. The
+// settings are what these tests look at: the test stands in for xfdesktop, which shows them, by
+// owning its name on the bus; the real xfdesktop is tested on screen.
 class XfceWallpaperTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,6 +51,7 @@ protected:
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, nullptr);
         ASSERT_NE(connection, nullptr);
+        ASSERT_EQ(Bus("RequestName", g_variant_new("(su)", kXfdesktop, 4u /* do not queue */)), 1u);
         bitmap = (folder.path() / "sea.bmp").string();
         WriteBitmap(bitmap);
     }
@@ -73,6 +79,17 @@ protected:
         if (daemon > 0) ::waitpid(daemon, nullptr, 0);
     }
 
+    // The bus's answer to a call of its own that gives a number; 0 when it refused it.
+    guint32 Bus(const char* method, GVariant* arguments) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            method, arguments, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            nullptr);
+        guint32 answer = 0;
+        if (reply != nullptr) g_variant_get(reply, "(u)", &answer);
+        if (reply != nullptr) g_variant_unref(reply);
+        return answer;
+    }
     GVariant* Xfconf(const char* method, GVariant* arguments) {
         return g_dbus_connection_call_sync(connection, "org.xfce.Xfconf", "/org/xfce/Xfconf",
                                            "org.xfce.Xfconf", method, arguments, nullptr,
@@ -205,6 +222,23 @@ TEST_F(XfceWallpaperTest, RefusalsLeaveTheBackdropAsItWas) {
     XfceWallpaper unreachable(noBus);
     EXPECT_FALSE(unreachable.Set(bitmap));
     EXPECT_EQ(unreachable.Current(), std::nullopt);
+    const fs::path copies = sandbox.cacheFolder() / "zorim/wallpapers";
+    EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies));
+}
+
+// The settings daemon takes a backdrop whether or not xfdesktop runs to show it: without
+// xfdesktop a set fails with the reason, and the backdrop and the copies stay as they were.
+TEST_F(XfceWallpaperTest, WithoutXfdesktopTheSetFailsWithTheReason) {
+    const std::string property = "/backdrop/screen0/monitor0/workspace0/last-image";
+    Store(property, g_variant_new_string("/old/a.png"));
+    ASSERT_EQ(Bus("ReleaseName", g_variant_new("(s)", kXfdesktop)), 1u);
+    XfceWallpaper wallpaper(sandbox.environment);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(wallpaper.Set(bitmap));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorim: xfce: xfdesktop, which draws the wallpaper, is not running (no owner of "
+              "org.xfce.xfdesktop on the session bus): the picture would not be seen\n");
+    EXPECT_EQ(CopyOf(Backdrop(), property), "/old/a.png");
     const fs::path copies = sandbox.cacheFolder() / "zorim/wallpapers";
     EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies));
 }

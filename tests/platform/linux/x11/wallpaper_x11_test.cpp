@@ -143,8 +143,22 @@ TEST_F(X11WallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
     const xcb_pixmap_t shown = Published("_XROOTPMAP_ID");
 
     WriteFile(folder.path() / "fake.bmp", "GIF89a");
-    for (const char* name : {"missing.bmp", "fake.bmp"}) {
-        EXPECT_FALSE(wallpaper.Set((folder.path() / name).string())) << name;
+    const std::string bmp = ReadFile(bitmap);
+    WriteFile(folder.path() / "short.bmp", bmp.substr(0, bmp.size() - 1));
+    fs::create_directory(folder.path() / "folder.bmp");
+    struct Case {
+        const char* name;
+        const char* reason;  // said on standard error
+    };
+    for (const Case& c :
+         {Case{"missing.bmp", "it does not exist"}, Case{"fake.bmp", "it is not a bitmap"},
+          Case{"short.bmp", "it ends before the last row of its picture"},
+          Case{"folder.bmp", "it is a folder, not a file"}}) {
+        const std::string path = (folder.path() / c.name).string();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(wallpaper.Set(path)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "zorim: cannot read " + path + ": " + c.reason + "\n");
     }
     EXPECT_EQ(Published("_XROOTPMAP_ID"), shown);
     EXPECT_EQ(wallpaper.Current(), bitmap);
@@ -153,6 +167,33 @@ TEST_F(X11WallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
     noServer.variables["DISPLAY"] = ":" + std::to_string(65000);
     EXPECT_FALSE(X11Wallpaper(noServer).Set(bitmap));
     EXPECT_EQ(wallpaper.Current(), bitmap);
+}
+
+// A read that fails in the middle of the disk (EIO), made to fail for real by strace in a Zorim of
+// its own: the change fails with the system's reason, and the screen keeps its picture.
+TEST_F(X11WallpaperTest, ABitmapThatCannotBeReadFailsWithTheReason) {
+    if (!ProgramExists("strace")) GTEST_SKIP() << "strace is missing (scripts/setup.sh test)";
+    X11Wallpaper wallpaper(sandbox.environment);
+    ASSERT_TRUE(wallpaper.Set(bitmap));
+    const xcb_pixmap_t shown = Published("_XROOTPMAP_ID");
+    const std::string unreadable = (folder.path() / "unreadable.bmp").string();
+    WriteBitmap(unreadable);
+
+    platform::Environment session = sandbox.environment;
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "WAYLAND_DISPLAY", "SWAYSOCK"}) {
+        session.variables.erase(name);
+    }
+    const std::optional<Finished> zorim = RunForErrors(
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-P", unreadable, "-e", "trace=read,pread64",
+         "-e", "inject=read,pread64:error=EIO", ZORIM_SESSION_WALLPAPER_TOOL, "set", unreadable},
+        session);
+    ASSERT_TRUE(zorim.has_value());
+    EXPECT_EQ(zorim->status, 1) << zorim->errors;
+    EXPECT_NE(zorim->errors.find("zorim: cannot read " + unreadable + ": Input/output error\n"),
+              std::string::npos)
+        << zorim->errors;
+    EXPECT_EQ(Published("_XROOTPMAP_ID"), shown);
+    ExpectSeaBitmapOn(screen->root);
 }
 
 // The screen shows the bitmap, so the set succeeded: a record that cannot be written (here a

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "windows_folders.h"
 
 #include "platform/windows/win32.h"
 
