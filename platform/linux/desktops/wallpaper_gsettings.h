@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/linux/handover/desktop_picture.h"
-#include "platform/linux/wallpaper_drawer.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
+#include "wallpaper_drawer.h"
 
 namespace zorim::platform {
 
