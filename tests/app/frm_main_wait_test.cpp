@@ -216,12 +216,13 @@ TEST_F(FrmMainWaitTest, ASessionEndDuringASetClosesOnceTheSetHasEnded) {
         if (desktop->paths().size() == setsBefore) return;
         signalWhenSetting.stop();
         ::kill(::getpid(), SIGTERM);  // to the process, as a log-out sends it
+        // The desktop lets the set go a while after the log-out, however loaded the machine.
+        QTimer::singleShot(200, &window, [&] {
+            unloadedDuringSet = window.unloaded();
+            desktop->Release();
+        });
     });
     signalWhenSetting.start(1);
-    QTimer::singleShot(200, &window, [&] {
-        unloadedDuringSet = window.unloaded();
-        desktop->Release();
-    });
     cmdNow->click();
     RunWaitingEvents();
 

@@ -183,6 +183,10 @@ TEST_F(X11WallpaperTest, ABitmapThatCannotBeReadFailsWithTheReason) {
     for (const char* name : {"XDG_CURRENT_DESKTOP", "WAYLAND_DISPLAY", "SWAYSOCK"}) {
         session.variables.erase(name);
     }
+    // The leak check cannot run in a traced process: in the sanitizer build it would end the
+    // tool with an error of its own.
+    std::string& sanitizer = session.variables["ASAN_OPTIONS"];
+    sanitizer += sanitizer.empty() ? "detect_leaks=0" : ":detect_leaks=0";
     const std::optional<Finished> zorim = RunForErrors(
         {"strace", "-f", "-qq", "-o", "/dev/null", "-P", unreadable, "-e", "trace=read,pread64",
          "-e", "inject=read,pread64:error=EIO", ZORIM_SESSION_WALLPAPER_TOOL, "set", unreadable},
