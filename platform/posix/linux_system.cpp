@@ -348,54 +348,49 @@ bool LinuxSystem::IsSystemWallpaper(const std::string& path) {
 std::string LinuxSystem::Dir(const std::string& pattern) {
     m_found.clear();
     m_nextFound = 0;
-    auto found = std::make_shared<std::vector<std::string>>();
-    const bool listed = OnFileThread(
-        [pattern, found] {
+    std::optional<std::vector<std::string>> found = OnFileThreadFor<std::vector<std::string>>(
+        [pattern] {
+            std::vector<std::string> names;
             DirectorySearch search;
             for (std::string name = search.First(pattern); !name.empty(); name = search.Next()) {
                 // Every caller gives up long before this many names (a 16-bit count), so a
                 // folder of millions costs no more memory than this.
-                if (found->size() == kMostMatches) break;
-                found->push_back(std::move(name));
+                if (names.size() == kMostMatches) break;
+                names.push_back(std::move(name));
             }
+            return names;
         },
         "listing " + pattern);
-    if (!listed) Raise(ErrorNumber::DeviceUnavailable);
+    if (!found) Raise(ErrorNumber::DeviceUnavailable);
     m_found = std::move(*found);
     return Dir();
 }
 
+// Each call copies the folder rules (they hold no state), so that a call given up at its
+// deadline keeps nothing of this object.
 std::string LinuxSystem::WaitedFolders::FullFolderPath(const std::string& path) {
-    auto full = std::make_shared<std::string>();
-    if (!m_system.OnFileThread(
-            [path, full, folders = m_folders]() mutable { *full = folders.FullFolderPath(path); },
-            "opening " + path)) {
-        Raise(ErrorNumber::DeviceUnavailable);
-    }
+    const std::optional<std::string> full = m_system.OnFileThreadFor<std::string>(
+        [path, folders = m_folders]() mutable { return folders.FullFolderPath(path); },
+        "opening " + path);
+    if (!full) Raise(ErrorNumber::DeviceUnavailable);
     return *full;
 }
 
 std::vector<std::string> LinuxSystem::WaitedFolders::SubFolders(const std::string& folder) {
-    auto names = std::make_shared<std::vector<std::string>>();
     // A folder that does not answer shows no subfolders, as one that cannot be read.
-    if (!m_system.OnFileThread(
-            [folder, names, folders = m_folders]() mutable { *names = folders.SubFolders(folder); },
-            "listing the folders in " + folder)) {
-        return {};
-    }
-    return std::move(*names);
+    return m_system
+        .OnFileThreadFor<std::vector<std::string>>(
+            [folder, folders = m_folders]() mutable { return folders.SubFolders(folder); },
+            "listing the folders in " + folder)
+        .value_or(std::vector<std::string>());
 }
 
 std::string LinuxSystem::WaitedFolders::DriveProblem(const std::string& drive) {
-    auto problem = std::make_shared<std::string>();
-    if (!m_system.OnFileThread(
-            [drive, problem, folders = m_folders]() mutable {
-                *problem = folders.DriveProblem(drive);
-            },
-            "opening the drive " + drive)) {
-        return "it did not answer within " + std::to_string(DeadlineSeconds()) + " s";
-    }
-    return *problem;
+    return m_system
+        .OnFileThreadFor<std::string>(
+            [drive, folders = m_folders]() mutable { return folders.DriveProblem(drive); },
+            "opening the drive " + drive)
+        .value_or("it did not answer within " + std::to_string(DeadlineSeconds()) + " s");
 }
 
 std::string LinuxSystem::Dir() {

@@ -73,14 +73,22 @@ private:
     // standard error and then reads as a missing file, so that the defaults apply.
     ProfileFile ProfileForReading(const std::string& file);
 
-    // Runs the work on the desktop thread (or at once, for a backend called on the caller's
-    // thread) and waits for it to end; false when it was not run, or given up at its deadline
-    // (said on standard error).
+    // Runs the work on the desktop thread and waits for it to end; false when it was not run, or
+    // given up at its deadline (said on standard error).
     bool OnDesktopThread(std::function<void(WallpaperBackend&)> work);
     // Runs the work on a thread of its own and waits for it as for a desktop call; false when it
     // was given up at its deadline or not run, said on standard error with `what` it was doing.
     // What the work raises is raised here.
     bool OnFileThread(std::function<void()> work, const std::string& what);
+    // The same for work that gives a result: the result, or nothing when it was given up.
+    template <typename Result>
+    std::optional<Result> OnFileThreadFor(std::function<Result()> work, const std::string& what) {
+        auto result = std::make_shared<std::optional<Result>>();
+        if (!OnFileThread([work = std::move(work), result] { *result = work(); }, what)) {
+            return std::nullopt;
+        }
+        return std::move(*result);
+    }
     std::chrono::steady_clock::time_point DeadlineFromNow() const;
     // True while a call given up at its deadline still holds the desktop thread.
     bool DesktopStuck() const;
