@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "frmMain.h"
+#include "platform/posix/linux_system.h"
 
 namespace zorim::app {
 
@@ -33,7 +34,7 @@ std::atomic<frmMain*> g_window = nullptr;
 
 // The end of a session is over one desktop deadline after it was asked for, whatever holds it
 // up: every desktop call and folder listing is given up by then.
-constexpr std::chrono::seconds kEndDeadline{5};
+constexpr auto kEndDeadline = platform::LinuxSystem::kDesktopDeadline;
 
 void SaveAtExit() {
     if (frmMain* window = g_window.load()) window->SaveAtExit();
@@ -83,9 +84,9 @@ void StopHardOnceAsked(int asked) {
 }
 
 void AskForTheHardStop() {
+    if (g_hardStop[1] < 0) return;
     const char byte = 1;
-    if (g_hardStop[1] >= 0) [[maybe_unused]]
-        const ssize_t written = ::write(g_hardStop[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(g_hardStop[1], &byte, 1);
 }
 
 void OnSignal(int signal) {
