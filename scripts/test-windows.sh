@@ -89,6 +89,11 @@ run_tests() {
     return $status
 }
 
+# Sets up the prefix $WINEPREFIX and runs one build's tests in it with the loader $1.
+tests_in_prefix() {
+    prepare_test_prefix "$1" && run_tests "$1" "$2"
+}
+
 # Unpacks the release zip into a fresh prefix, as a user unpacks it on a Windows of their own,
 # and starts both programs from there: the 64-bit tests' program test starts each, reads its
 # window and closes it.
@@ -134,21 +139,13 @@ if [[ ${1:-} == --under-display ]]; then
     fi
     echo "=== 64-bit tests, 64-bit prefix ==="
     export WINEPREFIX=$PWD/build/windows/wineprefix WINEARCH=win64
-    if prepare_test_prefix "$wine64"; then
-        run_tests "$wine64" "$PWD/build/windows" || status=1
-    else
-        status=1
-    fi
+    tests_in_prefix "$wine64" "$PWD/build/windows" || status=1
     if $wine32_starts; then
         echo "=== 32-bit tests, 64-bit prefix (WoW64) ==="
         run_tests "$wine32" "$PWD/build/windows32" || status=1
         echo "=== 32-bit tests, 32-bit prefix ==="
         export WINEPREFIX=$PWD/build/windows32/wineprefix WINEARCH=win32
-        if prepare_test_prefix "$wine32"; then
-            run_tests "$wine32" "$PWD/build/windows32" || status=1
-        else
-            status=1
-        fi
+        tests_in_prefix "$wine32" "$PWD/build/windows32" || status=1
     fi
     if [[ -n ${ZORIM_RELEASE_ZIP:-} ]]; then
         echo "=== release zip in a fresh prefix ==="
