@@ -135,10 +135,11 @@ std::optional<std::string> ConvertedCopies::Reusable(const std::string& bitmap,
         const std::string copy = entry.path().string();
         const std::optional<Source> source = ReadSource(copy);
         if (!source || source->bitmap != bitmap) continue;
-        if (source->stamp == stamp && !found) {
+        // A copy of an older version of the bitmap is left to the pruning: the desktop may still
+        // show it, and MATE's desktop, finding its picture gone, resets the user's wallpaper.
+        if (source->stamp == stamp) {
             found = copy;
-        } else {
-            Discard(copy);  // made from an older version of the bitmap: of no more use
+            break;
         }
     }
     if (found) {

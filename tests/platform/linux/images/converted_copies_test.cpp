@@ -93,8 +93,8 @@ TEST_F(ConvertedCopiesTest, ABitmapIsConvertedOnceWhileItsPathSizeAndTimeStay) {
     EXPECT_FALSE(again->fresh);
     EXPECT_EQ(again->path, first->path);
 
-    // Rewritten with the same size, only the modification time tells: a fresh copy, and the
-    // stale one goes.
+    // Rewritten with the same size, only the modification time tells: a fresh copy. The stale
+    // one, which the desktop may still show, stays until the pruning takes it.
     SaveBitmap(bitmap, Picture(8, 8).mirrored());
     struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, bitmap.c_str(), times, 0), 0);
@@ -102,8 +102,8 @@ TEST_F(ConvertedCopiesTest, ABitmapIsConvertedOnceWhileItsPathSizeAndTimeStay) {
     ASSERT_TRUE(changed.has_value());
     EXPECT_TRUE(changed->fresh);
     EXPECT_NE(changed->path, first->path);
-    EXPECT_FALSE(fs::exists(first->path));
-    EXPECT_EQ(CopyCount(), 1);
+    EXPECT_TRUE(fs::exists(first->path));
+    EXPECT_EQ(copies.For(bitmap, {})->path, changed->path);
 }
 
 TEST_F(ConvertedCopiesTest, TheMostRecentlyUsedCopiesAreKept) {
