@@ -19,7 +19,7 @@ test_packages=(
     dbus dbus-x11 gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
     x11-apps x11-utils x11-xserver-utils imagemagick
     strace  # makes a bitmap's reads fail for real (EIO)
-    clang libclang-rt-14-dev  # the fuzz targets: clang and its libFuzzer
+    clang libclang-rt-dev  # the fuzz targets: clang and its libFuzzer (named alike in 12 and 13)
 )
 # Real desktops that the wallpaper tests start headless: KDE Plasma's shell (and qdbus for it),
 # LXQt's desktop, sway, its screenshot tool and swaybg (the background of the other wlroots
