@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <cstdio>
+#include <cstdlib>
 
 #include "application_bus.h"
 #include "change_now.h"
@@ -37,9 +38,21 @@ bool TakeTheSessionsName(ApplicationService& service) {
     return true;
 }
 
+// Qt needs a UTF-8 character type. Where no locale is set at all (cron, a systemd unit, `env -i`)
+// it takes C.UTF-8 itself, but says so at every start; it is taken here first, quietly, before
+// any thread runs. A locale the user set, UTF-8 or not, stays as it is.
+void TakeUtf8CharacterTypeWhereNoLocaleIsSet() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return;
+    }
+    ::setenv("LC_CTYPE", "C.UTF-8", 1);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    TakeUtf8CharacterTypeWhereNoLocaleIsSet();
     const auto command = zorim::app::HandleCommandLine(argc, argv);
     if (const int* status = std::get_if<int>(&command)) return *status;
     if (std::get<zorim::app::Command>(command) == zorim::app::Command::ChangeNow) {

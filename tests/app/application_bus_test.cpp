@@ -367,6 +367,21 @@ TEST_F(ApplicationBusTest, WithNoneRunningTheCommandChangesOnceWithoutAWindow) {
     }
 }
 
+// Started by cron, a systemd unit or `env -i`, with no locale set: Qt wants a UTF-8 character
+// type and, since Qt 6.5, says so in four lines at every start unless the program takes one first.
+TEST_F(ApplicationBusTest, AStartWithNoLocaleSetSaysNothingOfIt) {
+    WriteFile(sandbox.settingsFile(),
+              "[Settings]\nRandomChange=0\nLastBitmap=0\nBitmapPath=" + bitmaps.folder() + "\n");
+    platform::Environment environment = Program(Display::None);
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE"}) {
+        environment.variables.erase(name);
+    }
+    const std::optional<Ended> command = RunToTheEnd({QStringLiteral("--change-now")}, environment);
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(command->status, 0) << command->errors;
+    EXPECT_EQ(command->errors.find("locale"), std::string::npos) << command->errors;
+}
+
 // The run at log-in changes once and ends itself two minutes later; a start from the menu
 // meanwhile opens a window of its own rather than bringing that one to the front.
 TEST_F(ApplicationBusTest, TheRunAtLogInLeavesTheNameToAStartFromTheMenu) {
