@@ -1,8 +1,9 @@
 // The floor for the start-up benchmark: a bare Qt Widgets program that shows a window of the
-// same twelve controls as Zorim's main window, then closes it. With --stay it stays open, the
-// floor of the program waiting between ticks. Built a second time as bare_gnome_window, it also
-// reads the GNOME wallpaper once through GSettings before it shows the window, as a GNOME client
-// that looks at the wallpaper at start: the cost of GIO itself, for the record.
+// same twelve controls as Zorim's main window, then closes it once it is painted. With --stay it
+// stays open, the floor of the program waiting between ticks. Built a second time as
+// bare_gnome_window, it also reads the GNOME wallpaper once through GSettings before it shows the
+// window, as a GNOME client that looks at the wallpaper at start: the cost of GIO itself, for the
+// record.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+
+#include "close_when_painted.h"
 
 #ifdef ZORIM_BARE_READS_GSETTINGS
 #include <gio/gio.h>
@@ -55,7 +58,7 @@ int main(int argc, char* argv[]) {
             std::fflush(stdout);
         });
     } else {
-        QTimer::singleShot(0, &window, &QWidget::close);
+        new CloseWhenPainted(window);
     }
     return QApplication::exec();
 }

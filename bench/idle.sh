@@ -34,20 +34,9 @@ make_bitmap "$work/bitmaps/wallpaper.bmp"
 printf '[Settings]\nBitmapPath=%s/bitmaps/\nChangingInterval=10\nChangeOnLoad=0\nRandomChange=0\n' \
     "$work" >"$XDG_CONFIG_HOME/Zorim.INI"
 
-# The window manager's session: one workspace, no compositor; no desktop of its own, so that the
-# program draws the root window.
 start_screen 1920x1080
 begin_desktop_session ""
-channels=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
-mkdir -p "$channels"
-printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
-    '<channel name="xfwm4" version="1.0"><property name="general" type="empty">' \
-    '<property name="workspace_count" type="int" value="1"/></property></channel>' \
-    >"$channels/xfwm4.xml"
-export NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb XDG_DATA_DIRS=/usr/share
-start_in_session xfwm4 --compositor=off
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_until 30 wm_running || { echo "xfwm4 did not start" >&2; exit 1; }
+start_window_manager
 seconds=10
 
 # Starts the program, waits until it says it only waits, and prints its RssAnon and private

@@ -1,10 +1,10 @@
 // Zorim's start-up as the program runs it (the system, the main window, the start-up sequence,
-// the window shown), then the window closed again, which writes the settings.
+// the window shown and painted), then the window closed again, which writes the settings.
 
 #include <QApplication>
-#include <QTimer>
 
 #include "app/frmMain.h"
+#include "close_when_painted.h"
 #include "platform/linux/desktops/desktop_choice.h"
 #include "platform/posix/linux_system.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
 
     zorim::app::frmMain window(system);
     window.Form_Load();
+    new CloseWhenPainted(window);
     window.show();
-    QTimer::singleShot(0, &window, &QWidget::close);
     return QApplication::exec();
 }

@@ -120,3 +120,20 @@ end_desktop_session() {
     fi
     unset ZORIM_BENCH_SESSION
 }
+
+# An X11 session with a window manager and no desktop of its own, as a user of a bare window
+# manager has, so that Zorim draws the root window: xfwm4 with one workspace and no compositor,
+# on the session's screen and bus, with Qt's windows on its xcb platform.
+# Usage: start_window_manager   (after start_screen and begin_desktop_session "")
+start_window_manager() {
+    local channels=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$channels"
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+        '<channel name="xfwm4" version="1.0"><property name="general" type="empty">' \
+        '<property name="workspace_count" type="int" value="1"/></property></channel>' \
+        >"$channels/xfwm4.xml"
+    export NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb XDG_DATA_DIRS=/usr/share
+    start_in_session xfwm4 --compositor=off
+    wait_until 30 window_manager_running || { echo "xfwm4 did not start" >&2; return 1; }
+}
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
