@@ -1,13 +1,13 @@
 #include "wallpaper_xfce.h"
 
 #include <gio/gio.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/linux/c_owner.h"
 #include "platform/linux/processes/glib_calls.h"
+#include "platform/linux/x11/x11_screen.h"
 
 namespace zorim::platform {
 
@@ -59,13 +59,25 @@ std::optional<std::vector<std::string>> LastImageProperties(SessionBus& bus) {
     return names;
 }
 
-// How many X screens the session has; one where no display can be reached.
-int ScreenCount(const Environment& environment) {
-    const std::string display = environment.Get("DISPLAY");
-    if (display.empty()) return 1;
-    const XcbConnectionOwner connection(xcb_connect(display.c_str(), nullptr));
-    if (xcb_connection_has_error(connection.get()) != 0) return 1;
-    return std::max(1, xcb_setup_roots_length(xcb_get_setup(connection.get())));
+// The last-image properties xfdesktop reads for the session's monitors and workspaces. Since 4.20
+// it stores none before the user picks a backdrop, so they are named here; a home may meanwhile
+// hold older properties (desktop-base brings /backdrop/screen0/monitor0/last-image) that it
+// ignores. Nothing when the display cannot be reached.
+std::optional<std::vector<std::string>> PropertiesXfdesktopReads(const Environment& environment) {
+    const std::optional<MonitorsAndWorkspaces> screen =
+        ReadMonitorsAndWorkspaces(environment.Get("DISPLAY"));
+    if (!screen) return std::nullopt;
+    // A server without RandR is one monitor to GTK, named by its number.
+    const std::vector<std::string> connectors =
+        screen->connectors.empty() ? std::vector<std::string>{"0"} : screen->connectors;
+    std::vector<std::string> properties;
+    for (const std::string& connector : connectors) {
+        for (int workspace = 0; workspace < screen->workspaces; ++workspace) {
+            properties.push_back(std::string(kBackdrop) + "/screen0/monitor" + connector +
+                                 "/workspace" + std::to_string(workspace) + "/last-image");
+        }
+    }
+    return properties;
 }
 
 }  // namespace
@@ -116,15 +128,21 @@ bool XfceWallpaper::Set(const std::string& path) {
     }
     std::optional<std::vector<std::string>> properties = Properties();
     if (!properties) return false;
-    if (properties->empty()) {
-        // A desktop that has not stored a backdrop yet reads the first monitor and workspace of
-        // each screen.
-        const int screens = ScreenCount(m_environment);
-        for (int screen = 0; screen < screens; ++screen) {
-            properties->push_back(std::string(kBackdrop) + "/screen" + std::to_string(screen) +
-                                  "/monitor0/workspace0/last-image");
+    // Those stored are written as they are; those xfdesktop reads are added where missing.
+    const std::optional<std::vector<std::string>> read = PropertiesXfdesktopReads(m_environment);
+    if (!read) {
+        std::fprintf(stderr,
+                     "zorim: xfce: the X display \"%s\" cannot be reached to name the monitors "
+                     "xfdesktop shows\n",
+                     m_environment.Get("DISPLAY").c_str());
+        return false;
+    }
+    for (const std::string& property : *read) {
+        if (std::ranges::find(*properties, property) == properties->end()) {
+            properties->push_back(property);
         }
     }
+    std::sort(properties->begin(), properties->end());
 
     std::string value;  // the empty value asks the desktop for no picture
     std::optional<DesktopPictures::Picture> picture;

@@ -137,6 +137,55 @@ DesktopWindow ClassOf(xcb_connection_t* c, xcb_window_t window) {
     return desktop;
 }
 
+// An output's name when it is connected.
+std::optional<std::string> ConnectedOutputName(xcb_connection_t* c, xcb_randr_output_t output,
+                                               xcb_timestamp_t timestamp) {
+    const XcbReplyOwner<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+        c, xcb_randr_get_output_info(c, output, timestamp), nullptr));
+    if (!info || info->connection == XCB_RANDR_CONNECTION_DISCONNECTED) return std::nullopt;
+    const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
+    return std::string(name,
+                       static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+}
+
+std::vector<std::string> Connectors(xcb_connection_t* c, xcb_window_t root) {
+    std::vector<std::string> names;
+    if (!HasRandr(c)) return names;
+    const XcbReplyOwner<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+    if (!resources) return names;
+    const xcb_timestamp_t timestamp = resources->config_timestamp;
+    if (HasRandrMonitors(c)) {
+        const XcbReplyOwner<xcb_randr_get_monitors_reply_t> reply(
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
+        if (!reply) return names;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem != 0;
+             xcb_randr_monitor_info_next(&it)) {
+            if (xcb_randr_monitor_info_outputs_length(it.data) == 0) continue;
+            const xcb_randr_output_t first = xcb_randr_monitor_info_outputs(it.data)[0];
+            if (auto name = ConnectedOutputName(c, first, timestamp)) names.push_back(*name);
+        }
+        return names;
+    }
+    const xcb_randr_output_t* outputs =
+        xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    for (int i = 0; i < count; ++i) {
+        const XcbReplyOwner<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], timestamp), nullptr));
+        if (!info || info->crtc == XCB_NONE) continue;
+        if (auto name = ConnectedOutputName(c, outputs[i], timestamp)) names.push_back(*name);
+    }
+    return names;
+}
+
+int Workspaces(xcb_connection_t* c, xcb_window_t root) {
+    const std::vector<xcb_atom_t> count =
+        AtomsProperty(c, root, Atom(c, "_NET_NUMBER_OF_DESKTOPS"));
+    return count.empty() || count.front() == 0 ? 1 : static_cast<int>(count.front());
+}
+
 }  // namespace
 
 std::vector<QRect> MonitorsOf(xcb_connection_t* c, const xcb_screen_t* screen) {
@@ -185,6 +234,16 @@ std::optional<std::vector<DesktopWindow>> CoveringDesktopWindows(const std::stri
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
     if (screen == nullptr) return std::nullopt;
     return CoveringDesktopWindows(connection.get(), screen, MonitorsOf(connection.get(), screen));
+}
+
+std::optional<MonitorsAndWorkspaces> ReadMonitorsAndWorkspaces(const std::string& display) {
+    if (display.empty()) return std::nullopt;
+    const XcbConnectionOwner connection(xcb_connect(display.c_str(), nullptr));
+    if (xcb_connection_has_error(connection.get()) != 0) return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    if (screen == nullptr) return std::nullopt;
+    return MonitorsAndWorkspaces{Connectors(connection.get(), screen->root),
+                                 Workspaces(connection.get(), screen->root)};
 }
 
 std::string DescribeClass(const DesktopWindow& window) {

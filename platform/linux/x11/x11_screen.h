@@ -31,6 +31,18 @@ std::vector<DesktopWindow> CoveringDesktopWindows(xcb_connection_t* c, const xcb
 // The same for the first screen of a display; nothing when it cannot be reached.
 std::optional<std::vector<DesktopWindow>> CoveringDesktopWindows(const std::string& display);
 
+// How a desktop that keeps a picture per monitor and workspace sees a display's first screen.
+struct MonitorsAndWorkspaces {
+    // The connectors' names ("HDMI-1") as GTK gives them: the first output of each active RandR
+    // monitor, where it is connected; for a server older than RandR 1.5, each connected output
+    // that shows a picture. Empty where the server has no RandR.
+    std::vector<std::string> connectors;
+    // The workspaces the window manager publishes (_NET_NUMBER_OF_DESKTOPS), 1 where it does not.
+    int workspaces = 1;
+};
+// Nothing when the display cannot be reached.
+std::optional<MonitorsAndWorkspaces> ReadMonitorsAndWorkspaces(const std::string& display);
+
 // "instance" ("Class"), as a window's WM_CLASS is written in messages.
 std::string DescribeClass(const DesktopWindow& window);
 

@@ -22,11 +22,9 @@ protected:
     void SetUp() override {
         StartXfceDesktop();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The set-up waited for the first backdrop on screen: xfdesktop 4.18 has stored its
+        // properties by then, and 4.20 stores none until a backdrop is picked.
         wallpaper = std::make_unique<XfceWallpaper>(sandbox.environment);
-        // The desktop stores a backdrop for each workspace of each monitor once it is up.
-        ASSERT_TRUE(Eventually([this] { return wallpaper->Current().value_or("") != ""; },
-                               std::chrono::seconds(30)))
-            << "xfdesktop stored no backdrop";
     }
 
     std::unique_ptr<XfceWallpaper> wallpaper;

@@ -22,10 +22,14 @@ using platform::XfceWallpaper;
 
 // The name xfdesktop owns on the session bus.
 constexpr const char* kXfdesktop = "org.xfce.xfdesktop";
+// The property xfdesktop reads for the only monitor of an Xvfb, which RandR names "screen", on
+// the first workspace.
+constexpr const char* kReadByXfdesktop = "/backdrop/screen0/monitorscreen/workspace0/last-image";
 
-// The real settings daemon of XFCE, started by a private session bus of the test's own. The
-// settings are what these tests look at: the test stands in for xfdesktop, which shows them, by
-// owning its name on the bus; the real xfdesktop is tested on screen.
+// The real settings daemon of XFCE, started by a private session bus of the test's own, on an X
+// server that names the monitors. The settings are what these tests look at: the test stands in
+// for xfdesktop, which shows them, by owning its name on the bus; the real xfdesktop is tested on
+// screen.
 class XfceWallpaperTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,7 +37,8 @@ protected:
         if (!fs::exists("/usr/share/dbus-1/services/org.xfce.Xfconf.service")) {
             GTEST_SKIP() << "xfconf is not installed (scripts/setup.sh test)";
         }
-        sandbox.environment.variables.erase("DISPLAY");
+        if (server.display().empty()) GTEST_SKIP() << server.problem();
+        sandbox.environment.variables["DISPLAY"] = server.display();
         // PNG copies unless a test says that the image loader reads BMP.
         sandbox.environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = "0";
         // The settings daemon is started by the bus, not by us: as a subreaper this process
@@ -129,20 +134,27 @@ protected:
     }
 
     Sandbox sandbox;
+    XServer server{sandbox.environment, 320, 240};
     TempDir folder;
     std::unique_ptr<ChildProcess> bus;
     GDBusConnection* connection = nullptr;
     std::string bitmap;
 };
 
-TEST_F(XfceWallpaperTest, WithoutAnyBackdropOneLastImageIsCreatedPerScreen) {
+// xfdesktop 4.20 stores no backdrop before the user picks one: the properties it reads are made,
+// one per monitor and workspace.
+TEST_F(XfceWallpaperTest, WithoutAnyBackdropThoseXfdesktopReadsAreMade) {
+    ASSERT_TRUE(RunToEnd({"xprop", "-root", "-f", "_NET_NUMBER_OF_DESKTOPS", "32c", "-set",
+                          "_NET_NUMBER_OF_DESKTOPS", "2"},
+                         sandbox.environment));
     XfceWallpaper wallpaper(sandbox.environment);
     EXPECT_EQ(wallpaper.Current(), "");  // no picture set
     ASSERT_TRUE(wallpaper.Set(bitmap));
 
     const auto properties = Backdrop();
-    ASSERT_EQ(properties.size(), 1u);
-    const std::string copy = CopyOf(properties, "/backdrop/screen0/monitor0/workspace0/last-image");
+    ASSERT_EQ(properties.size(), 2u);
+    const std::string copy = CopyOf(properties, kReadByXfdesktop);
+    EXPECT_EQ(CopyOf(properties, "/backdrop/screen0/monitorscreen/workspace1/last-image"), copy);
     EXPECT_EQ(fs::path(copy).parent_path(), sandbox.cacheFolder() / "zorim/wallpapers");
     EXPECT_EQ(ReadFile(copy).substr(0, 4), "\x89PNG");
     EXPECT_EQ(wallpaper.Current(), bitmap);
@@ -152,7 +164,7 @@ TEST_F(XfceWallpaperTest, AnImageLoaderThatReadsBmpGetsTheBitmapItself) {
     sandbox.environment.variables["ZORIM_IMAGE_LOADER_READS_BMP"] = "1";
     XfceWallpaper wallpaper(sandbox.environment);
     ASSERT_TRUE(wallpaper.Set(bitmap));
-    EXPECT_EQ(CopyOf(Backdrop(), "/backdrop/screen0/monitor0/workspace0/last-image"), bitmap);
+    EXPECT_EQ(CopyOf(Backdrop(), kReadByXfdesktop), bitmap);
     EXPECT_EQ(wallpaper.Current(), bitmap);
     std::error_code error;
     EXPECT_FALSE(fs::exists(sandbox.cacheFolder() / "zorim/wallpapers", error));
@@ -161,28 +173,33 @@ TEST_F(XfceWallpaperTest, AnImageLoaderThatReadsBmpGetsTheBitmapItself) {
     const std::string latin1 = (folder.path() / "\xE9t\xE9.bmp").string();
     WriteBitmap(latin1);
     ASSERT_TRUE(wallpaper.Set(latin1));
-    const std::string copy = CopyOf(Backdrop(), "/backdrop/screen0/monitor0/workspace0/last-image");
+    const std::string copy = CopyOf(Backdrop(), kReadByXfdesktop);
     EXPECT_EQ(ReadFile(copy).substr(0, 4), "\x89PNG");
     EXPECT_EQ(wallpaper.Current(), latin1);
 }
 
-TEST_F(XfceWallpaperTest, EveryExistingLastImageIsWrittenAndNothingElse) {
+// Every stored last-image is written, those of monitors gone and the one Debian's desktop-base
+// brings included, and the one xfdesktop reads besides; nothing else.
+TEST_F(XfceWallpaperTest, EveryStoredLastImageAndThoseXfdesktopReadsAreWritten) {
     const std::string prefix = "/backdrop/screen0/";
+    Store(prefix + "monitor0/last-image", g_variant_new_string("/old/debian.svg"));
     Store(prefix + "monitorVGA-1/workspace0/last-image", g_variant_new_string("/old/a.png"));
     Store(prefix + "monitorVGA-1/workspace1/last-image", g_variant_new_string("/old/b.png"));
     Store(prefix + "monitorHDMI-1/workspace0/last-image", g_variant_new_string("/old/c.png"));
     Store(prefix + "monitorHDMI-1/workspace0/image-style", g_variant_new_int32(5));
 
     XfceWallpaper wallpaper(sandbox.environment);
-    EXPECT_EQ(wallpaper.Current(), "/old/c.png");  // the first of them by name
+    EXPECT_EQ(wallpaper.Current(), "/old/debian.svg");  // the first of them by name
     ASSERT_TRUE(wallpaper.Set(bitmap));
 
     const auto properties = Backdrop();
-    EXPECT_EQ(properties.size(), 4u);
+    EXPECT_EQ(properties.size(), 6u);
     const std::string copy = CopyOf(properties, prefix + "monitorHDMI-1/workspace0/last-image");
     EXPECT_EQ(ReadFile(copy).substr(0, 4), "\x89PNG");
     EXPECT_EQ(CopyOf(properties, prefix + "monitorVGA-1/workspace0/last-image"), copy);
     EXPECT_EQ(CopyOf(properties, prefix + "monitorVGA-1/workspace1/last-image"), copy);
+    EXPECT_EQ(CopyOf(properties, prefix + "monitor0/last-image"), copy);
+    EXPECT_EQ(CopyOf(properties, kReadByXfdesktop), copy);
     EXPECT_EQ(properties.at(prefix + "monitorHDMI-1/workspace0/image-style"), "5");
     EXPECT_EQ(wallpaper.Current(), bitmap);
 }
@@ -222,6 +239,16 @@ TEST_F(XfceWallpaperTest, RefusalsLeaveTheBackdropAsItWas) {
     XfceWallpaper unreachable(noBus);
     EXPECT_FALSE(unreachable.Set(bitmap));
     EXPECT_EQ(unreachable.Current(), std::nullopt);
+
+    // Without the X server the monitors that xfdesktop reads cannot be named.
+    platform::Environment noDisplay = sandbox.environment;
+    noDisplay.variables["DISPLAY"] = ":65000";  // no server of that number
+    XfceWallpaper unnamed(noDisplay);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(unnamed.Set(bitmap));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot be reached to name the monitors"), std::string::npos) << said;
+    EXPECT_EQ(Backdrop().size(), 1u);
     const fs::path copies = sandbox.cacheFolder() / "zorim/wallpapers";
     EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies));
 }
