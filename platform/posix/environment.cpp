@@ -51,6 +51,10 @@ std::string CacheFolder(const Environment& environment) {
     return XdgFolder(environment, "XDG_CACHE_HOME", ".cache");
 }
 
+std::string WallpaperCacheFolder(const Environment& environment) {
+    return CacheFolder(environment) + "/zorim/wallpapers";
+}
+
 std::vector<std::string> SystemConfigFolders(const Environment& environment) {
     const std::string value = environment.Get("XDG_CONFIG_DIRS");
     if (value.empty()) return {"/etc/xdg"};

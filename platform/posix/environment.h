@@ -22,6 +22,9 @@ struct Environment {
 std::string ConfigFolder(const Environment& environment);
 // The folder of the user's cache: $XDG_CACHE_HOME, else ~/.cache.
 std::string CacheFolder(const Environment& environment);
+// The program's own folder in the user's cache: the files that desktops are handed in place of
+// a bitmap (fresh links, converted copies), of every backend.
+std::string WallpaperCacheFolder(const Environment& environment);
 // The system's settings folders, most important first: $XDG_CONFIG_DIRS, else /etc/xdg.
 std::vector<std::string> SystemConfigFolders(const Environment& environment);
 // The absolute folders of a colon-separated list such as PATH or XDG_CONFIG_DIRS, in order. A

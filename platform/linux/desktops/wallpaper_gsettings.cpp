@@ -102,7 +102,7 @@ struct GSettingsWallpaper::State {
           bus(environment),
           drawer(d, environment),
           pictures(environment),
-          links(CacheFolder(environment) + "/zorim/wallpapers") {}
+          links(WallpaperCacheFolder(environment)) {}
 
     GSettingsFamily family;
     SessionBus bus;

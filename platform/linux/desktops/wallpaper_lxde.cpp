@@ -138,7 +138,7 @@ bool ShareWithOtherMonitors(const std::string& profileFolder, const std::string&
 LxdeWallpaper::LxdeWallpaper(const Environment& environment)
     : m_environment(environment),
       m_profileFolder(ConfigFolder(environment) + "/pcmanfm/" + kProfile),
-      m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
+      m_links(WallpaperCacheFolder(environment)) {}
 
 std::string LxdeWallpaper::Describe() const {
     return "LXDE (pcmanfm --set-wallpaper, read back from desktop-items-0.conf of the running "

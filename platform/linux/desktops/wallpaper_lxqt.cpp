@@ -30,7 +30,7 @@ std::string ModeToAsk(const std::string& userMode) {
 LxqtWallpaper::LxqtWallpaper(const Environment& environment)
     : m_settingsFile(ConfigFolder(environment) + "/pcmanfm-qt/" + kProfile + "/settings.conf"),
       m_bus(environment),
-      m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
+      m_links(WallpaperCacheFolder(environment)) {}
 
 std::string LxqtWallpaper::Describe() const {
     return "LXQt (pcmanfm-qt's desktop over org.pcmanfm.PCManFM, read back from " + m_settingsFile +

@@ -78,7 +78,7 @@ std::optional<std::string> PlasmaSetScript(const std::string& url) {
 }
 
 PlasmaWallpaper::PlasmaWallpaper(const Environment& environment)
-    : m_bus(environment), m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
+    : m_bus(environment), m_links(WallpaperCacheFolder(environment)) {}
 
 std::string PlasmaWallpaper::Describe() const {
     return "KDE Plasma (a desktop script through org.kde.plasmashell sets the image on every "

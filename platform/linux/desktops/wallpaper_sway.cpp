@@ -101,7 +101,7 @@ bool SwayCommandSucceeded(const std::string& reply) {
 SwayWallpaper::SwayWallpaper(const Environment& environment)
     : m_socket(environment.Get("SWAYSOCK")),
       m_record(environment),
-      m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
+      m_links(WallpaperCacheFolder(environment)) {}
 
 SwayWallpaper::~SwayWallpaper() {
     Disconnect();
