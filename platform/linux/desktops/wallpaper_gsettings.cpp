@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,30 +23,12 @@ using SchemaSourceOwner = COwner<GSettingsSchemaSource, g_settings_schema_source
 using SchemaOwner = COwner<GSettingsSchema, g_settings_schema_unref>;
 using SchemaKeyOwner = COwner<GSettingsSchemaKey, g_settings_schema_key_unref>;
 
-// Splits a colon-separated list of folders, dropping empty entries.
-std::vector<std::string> SplitList(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(':', start), text.size());
-        if (end > start) parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // The schema folders in the order GIO searches them: GSETTINGS_SCHEMA_DIR, then the user's data
 // folder, then the system's data folders.
 std::vector<std::string> SchemaFolders(const Environment& environment) {
     std::vector<std::string> folders = SplitList(environment.Get("GSETTINGS_SCHEMA_DIR"));
-    std::string dataHome = environment.Get("XDG_DATA_HOME");
-    if (dataHome.empty() || dataHome.front() != '/') {
-        dataHome = environment.Get("HOME") + "/.local/share";
-    }
-    folders.push_back(dataHome + "/glib-2.0/schemas");
-    std::string dataDirs = environment.Get("XDG_DATA_DIRS");
-    if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
-    for (const std::string& folder : SplitList(dataDirs)) {
+    folders.push_back(DataFolder(environment) + "/glib-2.0/schemas");
+    for (const std::string& folder : SystemDataFolders(environment)) {
         folders.push_back(folder + "/glib-2.0/schemas");
     }
     return folders;
