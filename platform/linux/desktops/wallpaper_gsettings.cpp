@@ -197,6 +197,7 @@ bool GSettingsWallpaper::Set(const std::string& path) {
 
     std::string value;  // the empty value asks the desktop for no picture
     std::optional<DesktopPictures::Picture> picture;
+    std::optional<PendingLink> link;  // the picture, for a desktop that caches by path
     if (!path.empty()) {
         const bool plainPath = state.family == GSettingsFamily::Mate;
         // A GSettings text must be UTF-8: a URI escapes any name, a plain path must be UTF-8.
@@ -204,9 +205,10 @@ bool GSettingsWallpaper::Set(const std::string& path) {
         // while loading it, leaving the old picture on screen: it gets a copy of a UTF-8 name.
         const bool utf8Names = plainPath || state.family == GSettingsFamily::Gnome;
         if (state.links) {
-            const std::optional<std::string> link = state.links->Make(path);
-            if (!link) return false;
-            picture = DesktopPictures::Picture{*link, true};
+            link.emplace(*state.links, path);
+            if (!*link) return false;
+            // The link is no copy of the desktop pictures': PendingLink removes it unless kept.
+            picture = DesktopPictures::Picture{**link, false};
         } else {
             picture = state.pictures.For(
                 path, utf8Names ? DesktopPictures::Names::Utf8 : DesktopPictures::Names::AnyBytes);
@@ -217,7 +219,7 @@ bool GSettingsWallpaper::Set(const std::string& path) {
         } else {
             const GTextOwner uri(g_filename_to_uri(picture->path.c_str(), nullptr, nullptr));
             if (!uri) {
-                Refused(*picture);
+                state.pictures.Refused(*picture);
                 return false;
             }
             value = uri.get();
@@ -237,8 +239,8 @@ bool GSettingsWallpaper::Set(const std::string& path) {
     g_settings_sync();
     // The keys went in one write, all or none: the first tells for all.
     written = written && GetString(state.settings.get(), state.keys.front()) == value;
-    if (!written && picture) Refused(*picture);
-    if (written && state.links) state.links->Prune();
+    if (!written && picture) state.pictures.Refused(*picture);
+    if (written && link) link->Keep();
     return written;
 }
 
@@ -253,15 +255,6 @@ std::optional<std::string> GSettingsWallpaper::Current() {
     if (!file) return std::nullopt;  // not a local file
     if (state.links) return state.links->Original(file.get());
     return state.pictures.Original(file.get());
-}
-
-void GSettingsWallpaper::Refused(const DesktopPictures::Picture& picture) {
-    State& state = *m_state;
-    if (state.links) {
-        state.links->Discard(picture.path);
-    } else {
-        state.pictures.Refused(picture);
-    }
 }
 
 }  // namespace zorim::platform
