@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "frmMain.h"
+#include "platform/posix/descriptor_io.h"
 #include "platform/posix/linux_system.h"
 
 namespace zorim::app {
@@ -62,10 +63,8 @@ void SetEndSignals(int how) {
 void StopHardOnceAsked(int asked) {
     SetEndSignals(SIG_UNBLOCK);
     char byte = 0;
-    ssize_t got = 0;
-    while ((got = ::read(asked, &byte, 1)) < 0 && errno == EINTR) {
-    }
-    if (got != 1) {  // the window closed as it should, and nothing writes here any more
+    // Nothing read: the window closed as it should, and nothing writes here any more.
+    if (platform::ReadAll(asked, &byte, 1).bytes != 1) {
         ::close(asked);
         return;
     }
@@ -86,13 +85,13 @@ void StopHardOnceAsked(int asked) {
 void AskForTheHardStop() {
     if (g_hardStop[1] < 0) return;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_hardStop[1], &byte, 1);
+    platform::WriteAll(g_hardStop[1], &byte, 1);
 }
 
 void OnSignal(int signal) {
     const int saved = errno;
     const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+    platform::WriteAll(g_signalSockets[0], &byte, 1);
     AskForTheHardStop();
     errno = saved;
 }

@@ -330,13 +330,8 @@ int LinuxSystem::SystemParametersInfoA(unsigned action, unsigned /*parameter*/,
 bool LinuxSystem::IsSystemWallpaper(const std::string& path) {
     if (path.empty() || path.front() != '/') return false;
     const fs::path file = fs::path(path).lexically_normal();
-    std::string folders = m_environment.Get("XDG_DATA_DIRS");
-    if (folders.empty()) folders = "/usr/local/share:/usr/share";
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const fs::path folder = fs::path(folders.substr(start, end - start)).lexically_normal();
-        start = end + 1;
-        if (folder.empty() || !folder.is_absolute()) continue;  // ignored by the XDG rules
+    for (const std::string& entry : SystemDataFolders(m_environment)) {
+        const fs::path folder = fs::path(entry).lexically_normal();
         const auto [inFolder, inFile] =
             std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
         // A trailing separator leaves an empty last part in the folder's path.

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "descriptor_io.h"
 #include "files.h"
 #include "platform/text.h"
 
@@ -156,15 +157,14 @@ Contents ReadContents(const fs::path& path) {
     }
     std::string text;
     char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(file.fd(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            contents.problem = std::strerror(errno);
+    for (bool ended = false; !ended;) {
+        const ReadCount chunk = ReadAll(file.fd(), buffer, sizeof buffer);
+        if (chunk.error != 0) {
+            contents.problem = std::strerror(chunk.error);
             return contents;
         }
-        if (count == 0) break;
-        text.append(buffer, static_cast<std::size_t>(count));
+        ended = chunk.bytes < sizeof buffer;
+        text.append(buffer, chunk.bytes);
         if (text.size() > kMaxFileBytes) {
             contents.problem = "it is larger than 1 MiB, too large for a settings file";
             return contents;
@@ -233,19 +233,6 @@ WriteTarget FindWriteTarget(const fs::path& path) {
         return {at, {}};
     }
     return {{}, "it is a link to " + at.string() + ", whose folder does not exist"};
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        if (!StepAllowed(SaveStep::Write)) return false;
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = ENOSPC;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The reason of the last failed system call, for the user.
@@ -358,8 +345,8 @@ ProfileFile::WriteResult ReplaceAtomically(const fs::path& path, const std::stri
 
     const bool synced = durability == ProfileFile::Durability::Synced;
     std::string reason;
-    if ((kept && ::fchmod(fd, *kept) != 0) || !WriteAll(fd, text) ||
-        (synced && (!StepAllowed(SaveStep::Sync) || ::fsync(fd) != 0))) {
+    if ((kept && ::fchmod(fd, *kept) != 0) || !StepAllowed(SaveStep::Write) ||
+        !WriteAll(fd, text) || (synced && (!StepAllowed(SaveStep::Sync) || ::fsync(fd) != 0))) {
         reason = LastError();
     }
     if (::close(fd) != 0 && reason.empty()) reason = LastError();

@@ -62,16 +62,13 @@ std::optional<Desktop> DesktopOfToken(const std::string& token) {
 // own desktop over the X root window: under X11 too, only they can change what is seen.
 std::optional<Desktop> CurrentDesktop(const std::string& list) {
     bool gnome = false;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        const auto desktop = DesktopOfToken(list.substr(start, end - start));
+    for (const std::string& token : SplitList(list)) {
+        const auto desktop = DesktopOfToken(token);
         if (desktop == Desktop::Gnome) {
             gnome = true;
         } else if (desktop) {
             return desktop;
         }
-        start = end + 1;
     }
     if (gnome) return Desktop::Gnome;
     return std::nullopt;
@@ -126,8 +123,8 @@ std::unique_ptr<WallpaperBackend> MakeWallpaper(Desktop desktop, const Environme
             return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Cinnamon, "Cinnamon",
                                                         Drawer::Cinnamon, environment);
         case Desktop::Mate:
-            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE",
-                                                        Drawer::Mate, environment);
+            return std::make_unique<GSettingsWallpaper>(GSettingsFamily::Mate, "MATE", Drawer::Mate,
+                                                        environment);
         case Desktop::Xfce: return std::make_unique<XfceWallpaper>(environment);
         case Desktop::Kde: return std::make_unique<PlasmaWallpaper>(environment);
         case Desktop::Lxqt: return std::make_unique<LxqtWallpaper>(environment);

@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,30 +23,12 @@ using SchemaSourceOwner = COwner<GSettingsSchemaSource, g_settings_schema_source
 using SchemaOwner = COwner<GSettingsSchema, g_settings_schema_unref>;
 using SchemaKeyOwner = COwner<GSettingsSchemaKey, g_settings_schema_key_unref>;
 
-// Splits a colon-separated list of folders, dropping empty entries.
-std::vector<std::string> SplitList(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(':', start), text.size());
-        if (end > start) parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // The schema folders in the order GIO searches them: GSETTINGS_SCHEMA_DIR, then the user's data
 // folder, then the system's data folders.
 std::vector<std::string> SchemaFolders(const Environment& environment) {
     std::vector<std::string> folders = SplitList(environment.Get("GSETTINGS_SCHEMA_DIR"));
-    std::string dataHome = environment.Get("XDG_DATA_HOME");
-    if (dataHome.empty() || dataHome.front() != '/') {
-        dataHome = environment.Get("HOME") + "/.local/share";
-    }
-    folders.push_back(dataHome + "/glib-2.0/schemas");
-    std::string dataDirs = environment.Get("XDG_DATA_DIRS");
-    if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
-    for (const std::string& folder : SplitList(dataDirs)) {
+    folders.push_back(DataFolder(environment) + "/glib-2.0/schemas");
+    for (const std::string& folder : SystemDataFolders(environment)) {
         folders.push_back(folder + "/glib-2.0/schemas");
     }
     return folders;
@@ -102,7 +83,7 @@ struct GSettingsWallpaper::State {
           bus(environment),
           drawer(d, environment),
           pictures(environment),
-          links(CacheFolder(environment) + "/zorim/wallpapers") {}
+          links(WallpaperCacheFolder(environment)) {}
 
     GSettingsFamily family;
     SessionBus bus;
@@ -216,6 +197,7 @@ bool GSettingsWallpaper::Set(const std::string& path) {
 
     std::string value;  // the empty value asks the desktop for no picture
     std::optional<DesktopPictures::Picture> picture;
+    std::optional<PendingLink> link;  // the picture, for a desktop that caches by path
     if (!path.empty()) {
         const bool plainPath = state.family == GSettingsFamily::Mate;
         // A GSettings text must be UTF-8: a URI escapes any name, a plain path must be UTF-8.
@@ -223,9 +205,10 @@ bool GSettingsWallpaper::Set(const std::string& path) {
         // while loading it, leaving the old picture on screen: it gets a copy of a UTF-8 name.
         const bool utf8Names = plainPath || state.family == GSettingsFamily::Gnome;
         if (state.links) {
-            const std::optional<std::string> link = state.links->Make(path);
-            if (!link) return false;
-            picture = DesktopPictures::Picture{*link, true};
+            link.emplace(*state.links, path);
+            if (!*link) return false;
+            // The link is no copy of the desktop pictures': PendingLink removes it unless kept.
+            picture = DesktopPictures::Picture{**link, false};
         } else {
             picture = state.pictures.For(
                 path, utf8Names ? DesktopPictures::Names::Utf8 : DesktopPictures::Names::AnyBytes);
@@ -236,7 +219,7 @@ bool GSettingsWallpaper::Set(const std::string& path) {
         } else {
             const GTextOwner uri(g_filename_to_uri(picture->path.c_str(), nullptr, nullptr));
             if (!uri) {
-                Refused(*picture);
+                state.pictures.Refused(*picture);
                 return false;
             }
             value = uri.get();
@@ -256,8 +239,8 @@ bool GSettingsWallpaper::Set(const std::string& path) {
     g_settings_sync();
     // The keys went in one write, all or none: the first tells for all.
     written = written && GetString(state.settings.get(), state.keys.front()) == value;
-    if (!written && picture) Refused(*picture);
-    if (written && state.links) state.links->Prune();
+    if (!written && picture) state.pictures.Refused(*picture);
+    if (written && link) link->Keep();
     return written;
 }
 
@@ -272,15 +255,6 @@ std::optional<std::string> GSettingsWallpaper::Current() {
     if (!file) return std::nullopt;  // not a local file
     if (state.links) return state.links->Original(file.get());
     return state.pictures.Original(file.get());
-}
-
-void GSettingsWallpaper::Refused(const DesktopPictures::Picture& picture) {
-    State& state = *m_state;
-    if (state.links) {
-        state.links->Discard(picture.path);
-    } else {
-        state.pictures.Refused(picture);
-    }
 }
 
 }  // namespace zorim::platform

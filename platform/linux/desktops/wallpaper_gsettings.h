@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/handover/desktop_picture.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/wallpaper_backend.h"
 #include "wallpaper_drawer.h"
@@ -52,8 +51,6 @@ public:
 private:
     // Opens the settings on first use; false when every wallpaper is refused.
     bool Open();
-    // The desktop did not take the picture made for it.
-    void Refused(const DesktopPictures::Picture& picture);
 
     struct State;
     std::string m_name;

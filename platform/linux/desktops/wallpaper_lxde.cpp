@@ -138,7 +138,7 @@ bool ShareWithOtherMonitors(const std::string& profileFolder, const std::string&
 LxdeWallpaper::LxdeWallpaper(const Environment& environment)
     : m_environment(environment),
       m_profileFolder(ConfigFolder(environment) + "/pcmanfm/" + kProfile),
-      m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
+      m_links(WallpaperCacheFolder(environment)) {}
 
 std::string LxdeWallpaper::Describe() const {
     return "LXDE (pcmanfm --set-wallpaper, read back from desktop-items-0.conf of the running "
@@ -263,18 +263,15 @@ bool LxdeWallpaper::Set(const std::string& path) {
     }
     const std::optional<Items> before = ReadItems(ItemsFile(m_profileFolder, 0));
     if (!before) return false;
-    const std::optional<std::string> link = m_links.Make(path);
+    PendingLink link(m_links, path);
     if (!link) return false;
     const std::string mode = LxdeModeToAsk(before->mode);
-    if (!HandOver(*link, mode)) {
-        m_links.Discard(*link);
-        return false;
-    }
+    if (!HandOver(*link, mode)) return false;
     // The command reaches the first monitor only; the others read their settings when the desktop
     // starts, so the desktop is started again (it has a desktop window on each monitor).
     const bool everywhere =
         desktops.size() < 2 || ShowOnEveryMonitor(*link, mode, desktops.front(), desktops.size());
-    m_links.Prune();
+    link.Keep();  // the first monitor shows it whatever the others do
     return everywhere;
 }
 

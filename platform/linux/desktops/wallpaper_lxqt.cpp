@@ -30,7 +30,7 @@ std::string ModeToAsk(const std::string& userMode) {
 LxqtWallpaper::LxqtWallpaper(const Environment& environment)
     : m_settingsFile(ConfigFolder(environment) + "/pcmanfm-qt/" + kProfile + "/settings.conf"),
       m_bus(environment),
-      m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
+      m_links(WallpaperCacheFolder(environment)) {}
 
 std::string LxqtWallpaper::Describe() const {
     return "LXQt (pcmanfm-qt's desktop over org.pcmanfm.PCManFM, read back from " + m_settingsFile +
@@ -59,7 +59,7 @@ bool LxqtWallpaper::Set(const std::string& path) {
     if (path.empty()) return false;
     const std::optional<Settings> before = ReadSettings();
     if (!before) return false;
-    const std::optional<std::string> link = m_links.Make(path);
+    PendingLink link(m_links, path);
     if (!link) return false;
     // A D-Bus text must be UTF-8; the fresh name is, unless the cache folder is not.
     bool done = g_utf8_validate(link->c_str(), -1, nullptr);
@@ -80,11 +80,7 @@ bool LxqtWallpaper::Set(const std::string& path) {
         const std::optional<Settings> after = ReadSettings();
         done = after && after->wallpaper == *link;
     }
-    if (done) {
-        m_links.Prune();
-    } else {
-        m_links.Discard(*link);
-    }
+    if (done) link.Keep();
     return done;
 }
 

@@ -78,7 +78,7 @@ std::optional<std::string> PlasmaSetScript(const std::string& url) {
 }
 
 PlasmaWallpaper::PlasmaWallpaper(const Environment& environment)
-    : m_bus(environment), m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
+    : m_bus(environment), m_links(WallpaperCacheFolder(environment)) {}
 
 std::string PlasmaWallpaper::Describe() const {
     return "KDE Plasma (a desktop script through org.kde.plasmashell sets the image on every "
@@ -102,15 +102,12 @@ std::optional<std::string> PlasmaWallpaper::Evaluate(const std::string& script) 
 bool PlasmaWallpaper::Set(const std::string& path) {
     const GLibCalls calls;
     std::string url;  // the empty picture gives the desktop's own default
-    std::optional<std::string> link;
+    std::optional<PendingLink> link;
     if (!path.empty()) {
-        link = m_links.Make(path);
-        if (!link) return false;
-        const std::optional<std::string> linkUrl = FileUrl(*link);
-        if (!linkUrl) {
-            m_links.Discard(*link);
-            return false;
-        }
+        link.emplace(m_links, path);
+        if (!*link) return false;
+        const std::optional<std::string> linkUrl = FileUrl(**link);
+        if (!linkUrl) return false;
         url = *linkUrl;
     }
     const std::optional<std::string> script = PlasmaSetScript(url);
@@ -118,13 +115,7 @@ bool PlasmaWallpaper::Set(const std::string& path) {
         script ? Evaluate(*script) : std::optional<std::string>();
     // No desktop (nothing printed) or a picture that did not stick is no success.
     const bool done = output && PrintedImage(*output) == url;
-    if (link) {
-        if (done) {
-            m_links.Prune();
-        } else {
-            m_links.Discard(*link);
-        }
-    }
+    if (link && done) link->Keep();
     return done;
 }
 

@@ -101,7 +101,7 @@ bool SwayCommandSucceeded(const std::string& reply) {
 SwayWallpaper::SwayWallpaper(const Environment& environment)
     : m_socket(environment.Get("SWAYSOCK")),
       m_record(environment),
-      m_links(CacheFolder(environment) + "/zorim/wallpapers") {}
+      m_links(WallpaperCacheFolder(environment)) {}
 
 SwayWallpaper::~SwayWallpaper() {
     Disconnect();
@@ -181,14 +181,13 @@ std::optional<std::string> SwayWallpaper::RunCommand(const std::string& command)
 bool SwayWallpaper::Set(const std::string& path) {
     // sway's "output * bg" has no way back to no picture; only another picture replaces one.
     if (path.empty()) return false;
-    const std::optional<std::string> link = m_links.Make(path);
+    PendingLink link(m_links, path);
     if (!link) return false;
     // sway's own parser reads double quotes, backslashes and line breaks before the word
     // expansion that the single quotes guard against: a cache folder with one of them in its
     // name could end the quoted path and add a command of its own.
     if (link->find_first_of("\"\\\n\r") != std::string::npos) {
         std::fprintf(stderr, "zorim: sway cannot be given the path %s safely\n", link->c_str());
-        m_links.Discard(*link);
         return false;
     }
     const std::optional<std::string> reply =
@@ -197,11 +196,7 @@ bool SwayWallpaper::Set(const std::string& path) {
     if (reply && !done)
         std::fprintf(stderr, "zorim: sway refused the picture: %s\n", reply->c_str());
     done = done && m_record.Record(path);
-    if (done) {
-        m_links.Prune();
-    } else {
-        m_links.Discard(*link);
-    }
+    if (done) link.Keep();
     return done;
 }
 

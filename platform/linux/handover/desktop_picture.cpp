@@ -36,7 +36,7 @@ bool IsUtf8(const std::string& text) {
 }  // namespace
 
 DesktopPictures::DesktopPictures(const Environment& environment)
-    : m_environment(environment), m_copies(CacheFolder(environment) + "/zorim/wallpapers") {}
+    : m_environment(environment), m_copies(WallpaperCacheFolder(environment)) {}
 
 std::optional<DesktopPictures::Picture> DesktopPictures::For(const std::string& bitmap,
                                                              Names names) {

@@ -35,4 +35,34 @@ private:
     std::size_t m_keep;
 };
 
+// The fresh name of one set, made at once and removed again when the set goes out of scope
+// without keeping it: every way a set can fail leaves no name behind. Keep() is for the set that
+// the desktop took; it makes room among the names as well.
+class PendingLink {
+public:
+    // Empty (false) when no name could be made: see FreshLinks::Make.
+    PendingLink(FreshLinks& links, const std::string& bitmap)
+        : m_links(links), m_link(links.Make(bitmap)) {}
+    ~PendingLink() {
+        if (m_link && !m_kept) m_links.Discard(*m_link);
+    }
+    PendingLink(const PendingLink&) = delete;
+    PendingLink& operator=(const PendingLink&) = delete;
+
+    explicit operator bool() const { return m_link.has_value(); }
+    const std::string& operator*() const { return *m_link; }
+    const std::string* operator->() const { return &*m_link; }
+
+    // The desktop took the name: it stays, and the oldest names beyond those kept go.
+    void Keep() {
+        m_kept = true;
+        m_links.Prune();
+    }
+
+private:
+    FreshLinks& m_links;
+    std::optional<std::string> m_link;
+    bool m_kept = false;
+};
+
 }  // namespace zorim::platform

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/posix/descriptor_io.h"
 #include "platform/posix/files.h"
 #include "platform/text.h"
 
@@ -29,17 +30,6 @@ constexpr std::string_view kRandomPart = "XXXXXX";
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t count = ::write(fd, text.data(), text.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count == 0) errno = ENOSPC;
-        if (count <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
 }
 
 }  // namespace
@@ -97,13 +87,7 @@ std::optional<std::string> ReadSource(const std::string& file) {
     const RegularFile source(SourceOf(file));
     if (!source.open() || source.size() > kLongest) return std::nullopt;
     std::string text(source.size(), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = ::read(source.fd(), text.data() + done, text.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return std::nullopt;
-        done += static_cast<std::size_t>(count);
-    }
+    if (ReadAll(source.fd(), text.data(), text.size()).bytes != text.size()) return std::nullopt;
     return text;
 }
 

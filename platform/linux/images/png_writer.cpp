@@ -1,14 +1,14 @@
 #include "png_writer.h"
 
 #include <libdeflate.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/posix/descriptor_io.h"
 
 namespace zorim::platform {
 
@@ -60,17 +60,6 @@ std::vector<std::uint8_t> FilteredRows(const QImage& picture) {
         }
     }
     return rows;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // Writes one chunk: its length, its type, its data and the CRC of type and data.

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/linux/c_owner.h"
+#include "platform/posix/descriptor_io.h"
 
 namespace zorim::platform {
 
@@ -49,7 +50,7 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
     const pid_t grandchild = ::fork();
     if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
     const pid_t self = ::getpid();
-    if (::write(report, &self, sizeof self) != sizeof self) ::_exit(1);
+    if (!WriteAll(report, &self, sizeof self)) ::_exit(1);
     // The report goes to descriptor 3 first, so that the standard streams cannot take its place.
     if (report != 3) {
         ::dup2(report, 3);
@@ -80,7 +81,7 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
     for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
     ::execve(argv[0], argv, envp);
     const int error = errno;
-    (void)!::write(3, &error, sizeof error);
+    WriteAll(3, &error, sizeof error);
     ::_exit(127);
 }
 
@@ -162,9 +163,10 @@ std::optional<pid_t> StartDetached(const std::vector<std::string>& argv,
     }
     pid_t pid = 0;
     int execError = 0;
-    const bool reported = ::read(report[0], &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid);
-    const bool execFailed = reported && ::read(report[0], &execError, sizeof execError) ==
-                                            static_cast<ssize_t>(sizeof execError);
+    // The report's end closes once the program runs (or the child fails): the reads end then.
+    const bool reported = ReadAll(report[0], &pid, sizeof pid).bytes == sizeof pid;
+    const bool execFailed =
+        reported && ReadAll(report[0], &execError, sizeof execError).bytes == sizeof execError;
     ::close(report[0]);
     if (!reported || execFailed) {
         std::fprintf(stderr, "zorim: %s could not be started: %s\n", argv.front().c_str(),

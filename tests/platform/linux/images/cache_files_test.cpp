@@ -44,10 +44,11 @@ const Kind kKinds[] = {
     {"fresh links", ".bmp", "make a link in",
      [](const std::string& folder) -> Set {
          auto links = std::make_shared<platform::FreshLinks>(folder);
-         return [links](const std::string& bitmap) {
-             std::optional<std::string> link = links->Make(bitmap);
-             if (link) links->Prune();  // as a backend does once the desktop took it
-             return link;
+         return [links](const std::string& bitmap) -> std::optional<std::string> {
+             platform::PendingLink link(*links, bitmap);
+             if (!link) return std::nullopt;
+             link.Keep();  // as a backend does once the desktop took it
+             return *link;
          };
      }},
 };
@@ -111,6 +112,32 @@ TEST(CacheFolderTest, TheCleanUpRemovesOnlyTheProgramsOwnFiles) {
         EXPECT_EQ(sources, 4);
         EXPECT_TRUE(fs::exists(newest));
     }
+}
+
+// A set leaves behind only the link that the desktop took: one it refused goes, with its source,
+// however the set ends.
+TEST(CacheFolderTest, ALinkThatIsNotKeptGoesWithItsSource) {
+    TempDir dir;
+    const fs::path bitmap = dir.path() / "picture.bmp";
+    WriteBitmap(bitmap);
+    platform::FreshLinks links((dir.path() / "links").string());
+    std::string kept;
+    std::string refused;
+    {
+        platform::PendingLink link(links, bitmap.string());
+        ASSERT_TRUE(link);
+        kept = *link;
+        link.Keep();
+    }
+    {
+        platform::PendingLink link(links, bitmap.string());
+        ASSERT_TRUE(link);
+        refused = *link;
+        EXPECT_TRUE(fs::exists(refused));  // for the desktop to read until the set ends
+    }
+    EXPECT_EQ(links.Original(kept), bitmap.string());
+    EXPECT_FALSE(fs::exists(refused));
+    EXPECT_FALSE(fs::exists(refused + ".source"));
 }
 
 // A set that fails for the cache folder's sake says why on standard error, once, besides the
