@@ -199,12 +199,12 @@ TEST_F(GSettingsTest, TheSameBitmapIsConvertedOnceUntilItChanges) {
     EXPECT_EQ(CopyCount(), 1);
 
     // A bitmap rewritten on disk gets a copy of a fresh name, which the desktop takes for a
-    // change; the stale copy goes.
+    // change; the stale copy, which the desktop showed until then, is left to the pruning.
     WriteFile(bitmap, ReadFile(bitmap) + std::string(2, '\0'));
     ASSERT_TRUE(wallpaper.Set(bitmap));
     const std::string second = Stored("org/gnome/desktop/background", "picture-uri");
     EXPECT_NE(second, first);
-    EXPECT_EQ(CopyCount(), 1);
+    EXPECT_EQ(CopyCount(), 2);
     EXPECT_TRUE(fs::exists(second.substr(8, second.size() - 9)));  // 'file://...'
     EXPECT_EQ(wallpaper.Current(), bitmap);
 }
