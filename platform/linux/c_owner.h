@@ -62,8 +62,6 @@ using GErrorOwner = COwner<GError, g_error_free>;
 using GVariantOwner = COwner<GVariant, g_variant_unref>;
 template <typename T>
 using GObjectOwner = COwner<T, g_object_unref>;
-// A connection that failed is still a connection to disconnect.
-using XcbConnectionOwner = COwner<xcb_connection_t, xcb_disconnect>;
 template <typename T>
 using XcbReplyOwner = COwner<T, FreeXcbReply>;
 

@@ -1,12 +1,11 @@
 #include "desktop_picture.h"
 
 #include <glib.h>
-#include <xcb/xcb.h>
 
 #include <QSize>
 
 #include "image_loader.h"
-#include "platform/linux/c_owner.h"
+#include "platform/linux/x11/x11_connection.h"
 
 namespace zorim::platform {
 
@@ -15,16 +14,10 @@ namespace {
 // The size of the largest X screen of the session; empty where no display can be reached, as
 // under a Wayland session without X compatibility.
 QSize LargestScreen(const Environment& environment) {
-    const std::string display = environment.Get("DISPLAY");
-    if (display.empty()) return {};
-    const XcbConnectionOwner connection(xcb_connect(display.c_str(), nullptr));
+    const XConnection x(environment.Get("DISPLAY"));
     QSize largest;
-    if (xcb_connection_has_error(connection.get()) == 0) {
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection.get())); it.rem != 0;
-             xcb_screen_next(&it)) {
-            largest =
-                largest.expandedTo(QSize(it.data->width_in_pixels, it.data->height_in_pixels));
-        }
+    for (const xcb_screen_t* screen : x.Screens()) {
+        largest = largest.expandedTo(QSize(screen->width_in_pixels, screen->height_in_pixels));
     }
     return largest;
 }

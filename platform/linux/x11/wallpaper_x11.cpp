@@ -15,6 +15,7 @@
 #include "platform/linux/c_owner.h"
 #include "platform/linux/images/bitmap_image.h"
 #include "platform/linux/images/cover_scale.h"
+#include "x11_connection.h"
 #include "x11_screen.h"
 #include "x11_shared_image.h"
 
@@ -22,24 +23,9 @@ namespace zorim::platform {
 
 namespace {
 
-bool Connected(const XcbConnectionOwner& connection) {
-    return xcb_connection_has_error(connection.get()) == 0;
-}
-
-// True when the request went through; the error, if any, is consumed.
-bool Check(xcb_connection_t* c, xcb_void_cookie_t cookie) {
-    const XcbReplyOwner<xcb_generic_error_t> error(xcb_request_check(c, cookie));
-    return !error;
-}
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    const XcbReplyOwner<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 // The pixmap named by a root window property, or none.
-xcb_pixmap_t PixmapProperty(xcb_connection_t* c, xcb_window_t root, xcb_atom_t property) {
+xcb_pixmap_t PixmapProperty(const XConnection& x, xcb_window_t root, xcb_atom_t property) {
+    xcb_connection_t* c = x.get();
     const XcbReplyOwner<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, property, XCB_ATOM_PIXMAP, 0, 1), nullptr));
     xcb_pixmap_t pixmap = XCB_NONE;
@@ -57,8 +43,8 @@ struct PixelLayout {
     bool lsbFirst = true;
 };
 
-std::optional<PixelLayout> LayoutFor(xcb_connection_t* c, const xcb_screen_t* screen) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
+std::optional<PixelLayout> LayoutFor(const XConnection& x, const xcb_screen_t* screen) {
+    const xcb_setup_t* setup = xcb_get_setup(x.get());
     PixelLayout layout;
     layout.lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
     std::uint8_t pad = 32;
@@ -153,11 +139,12 @@ QImage Compose(const QImage& picture, QImage screen, const std::vector<QRect>& m
 
 // Sends the image to the pixmap in requests no longer than the server takes, converted to its
 // pixels where they are not the picture's own. The cookies tell whether they went through.
-void SendImage(xcb_connection_t* c, const xcb_screen_t* screen, const PixelLayout& layout,
+void SendImage(const XConnection& x, const xcb_screen_t* screen, const PixelLayout& layout,
                const QImage& image, xcb_pixmap_t pixmap, xcb_gcontext_t gc,
                std::vector<xcb_void_cookie_t>& cookies) {
     const bool direct = TakesPictureRows(layout) &&
                         static_cast<std::uint32_t>(image.bytesPerLine()) == layout.stride;
+    xcb_connection_t* c = x.get();
     const std::uint32_t maximum = xcb_get_maximum_request_length(c) * 4;
     const int rowsPerBand =
         std::max(1, static_cast<int>((maximum - 64) / std::max<std::uint32_t>(layout.stride, 1)));
@@ -183,8 +170,9 @@ struct RootPixmap {
     xcb_gcontext_t gc = XCB_NONE;
 };
 
-RootPixmap MakeRootPixmap(xcb_connection_t* c, const xcb_screen_t* screen,
+RootPixmap MakeRootPixmap(const XConnection& x, const xcb_screen_t* screen,
                           std::vector<xcb_void_cookie_t>& cookies) {
+    xcb_connection_t* c = x.get();
     RootPixmap made{xcb_generate_id(c), xcb_generate_id(c)};
     cookies.push_back(xcb_create_pixmap_checked(c, screen->root_depth, made.pixmap, screen->root,
                                                 screen->width_in_pixels, screen->height_in_pixels));
@@ -193,13 +181,11 @@ RootPixmap MakeRootPixmap(xcb_connection_t* c, const xcb_screen_t* screen,
 }
 
 // The pixmap once every request went through; else it is freed, and none.
-xcb_pixmap_t Finish(xcb_connection_t* c, const RootPixmap& made,
+xcb_pixmap_t Finish(const XConnection& x, const RootPixmap& made,
                     const std::vector<xcb_void_cookie_t>& cookies) {
-    xcb_free_gc(c, made.gc);
-    bool ok = true;
-    for (const xcb_void_cookie_t cookie : cookies) ok = Check(c, cookie) && ok;
-    if (!ok) {
-        xcb_free_pixmap(c, made.pixmap);
+    xcb_free_gc(x.get(), made.gc);
+    if (!x.CheckAll(cookies)) {
+        xcb_free_pixmap(x.get(), made.pixmap);
         return XCB_NONE;
     }
     return made.pixmap;
@@ -208,9 +194,9 @@ xcb_pixmap_t Finish(xcb_connection_t* c, const RootPixmap& made,
 // Draws the picture, scaled to cover each monitor, into a new root-sized pixmap. None on failure.
 // A picture that is not the screen's own size is composed in memory shared with the server
 // where it can be, which reaches the pixmap without being sent.
-xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
+xcb_pixmap_t MakeBackground(const XConnection& x, const xcb_screen_t* screen,
                             const std::vector<QRect>& monitors, const QImage& picture) {
-    const std::optional<PixelLayout> layout = LayoutFor(c, screen);
+    const std::optional<PixelLayout> layout = LayoutFor(x, screen);
     if (!layout) return XCB_NONE;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
@@ -219,7 +205,7 @@ xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
     if (FillsTheScreen(monitors, screen) && picture.size() == QSize(width, height)) {
         image = picture;
     } else {
-        if (TakesPictureRows(*layout)) shared = SharedImage::Make(c, width, height);
+        if (TakesPictureRows(*layout)) shared = SharedImage::Make(x, width, height);
         image =
             Compose(picture, shared ? shared->image() : QImage(width, height, QImage::Format_RGB32),
                     monitors);
@@ -231,13 +217,13 @@ xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
     if (image.isNull()) return XCB_NONE;
 
     std::vector<xcb_void_cookie_t> cookies;
-    const RootPixmap made = MakeRootPixmap(c, screen, cookies);
+    const RootPixmap made = MakeRootPixmap(x, screen, cookies);
     if (shared && shared->Holds(image)) {
         cookies.push_back(shared->Put(made.pixmap, made.gc, screen->root_depth, 0, height, 0));
     } else {
-        SendImage(c, screen, *layout, image, made.pixmap, made.gc, cookies);
+        SendImage(x, screen, *layout, image, made.pixmap, made.gc, cookies);
     }
-    return Finish(c, made, cookies);
+    return Finish(x, made, cookies);
 }
 
 // Passes the rows of one area of a pixmap to the server in bands through memory shared with it:
@@ -246,13 +232,13 @@ xcb_pixmap_t MakeBackground(xcb_connection_t* c, const xcb_screen_t* screen,
 class BandWriter {
 public:
     // None where the server cannot share memory with us.
-    static std::unique_ptr<BandWriter> Make(xcb_connection_t* c, const RootPixmap& target,
+    static std::unique_ptr<BandWriter> Make(const XConnection& x, const RootPixmap& target,
                                             std::uint8_t depth, const QRect& area) {
         const int bandRows = std::clamp(kBandBytes / (4 * area.width()), 1, area.height());
-        std::unique_ptr<SharedImage> memory = SharedImage::Make(c, area.width(), 2 * bandRows);
+        std::unique_ptr<SharedImage> memory = SharedImage::Make(x, area.width(), 2 * bandRows);
         if (!memory) return nullptr;
         return std::unique_ptr<BandWriter>(
-            new BandWriter(c, target, depth, area, std::move(memory), bandRows));
+            new BandWriter(x, target, depth, area, std::move(memory), bandRows));
     }
 
     // Where row y of the area goes, good until the next call; null when the server failed.
@@ -271,7 +257,7 @@ public:
     bool Finish() {
         bool ok = Flush();
         for (std::optional<xcb_void_cookie_t>& sent : m_sent) {
-            if (sent) ok = Check(m_c, *sent) && ok;
+            if (sent) ok = m_x.Check(*sent) && ok;
             sent.reset();
         }
         return ok;
@@ -280,9 +266,9 @@ public:
 private:
     static constexpr int kBandBytes = 512 * 1024;
 
-    BandWriter(xcb_connection_t* c, const RootPixmap& target, std::uint8_t depth, const QRect& area,
-               std::unique_ptr<SharedImage> memory, int bandRows)
-        : m_c(c),
+    BandWriter(const XConnection& x, const RootPixmap& target, std::uint8_t depth,
+               const QRect& area, std::unique_ptr<SharedImage> memory, int bandRows)
+        : m_x(x),
           m_target(target),
           m_depth(depth),
           m_area(area),
@@ -296,12 +282,12 @@ private:
         m_sent[m_half] = m_memory->Put(m_target.pixmap, m_target.gc, m_depth, m_half * m_bandRows,
                                        m_rows, m_area.y() + m_top, m_area.x());
         m_half ^= 1;
-        if (m_sent[m_half] && !Check(m_c, *m_sent[m_half])) return false;
+        if (m_sent[m_half] && !m_x.Check(*m_sent[m_half])) return false;
         m_sent[m_half].reset();
         return true;
     }
 
-    xcb_connection_t* m_c;
+    const XConnection& m_x;
     RootPixmap m_target;
     std::uint8_t m_depth;
     QRect m_area;
@@ -321,8 +307,8 @@ private:
 // less than half, are left to the composing in memory.
 class ScreenUpload final : public PictureRows {
 public:
-    ScreenUpload(xcb_connection_t* c, const xcb_screen_t* screen, std::vector<QRect> monitors)
-        : m_c(c), m_screen(screen), m_monitors(std::move(monitors)) {}
+    ScreenUpload(const XConnection& x, const xcb_screen_t* screen, std::vector<QRect> monitors)
+        : m_x(x), m_screen(screen), m_monitors(std::move(monitors)) {}
 
     bool Begin(QSize size) override {
         const QRect whole(0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels);
@@ -341,9 +327,9 @@ public:
             m_scalers.push_back({std::move(*scaler), 0});
         }
         if (shown.empty()) return false;
-        m_made = MakeRootPixmap(m_c, m_screen, m_cookies);
+        m_made = MakeRootPixmap(m_x, m_screen, m_cookies);
         for (const QRect& part : shown) {
-            m_writers.push_back(BandWriter::Make(m_c, m_made, m_screen->root_depth, part));
+            m_writers.push_back(BandWriter::Make(m_x, m_made, m_screen->root_depth, part));
             if (!m_writers.back()) return Abandon();
         }
         if (covered != QRegion(whole)) FillBlack(whole);  // what no monitor shows
@@ -369,7 +355,7 @@ public:
         bool ok = true;
         for (const std::unique_ptr<BandWriter>& writer : m_writers) ok = writer->Finish() && ok;
         m_writers.clear();  // the shared memory is let go before the pixmap is kept
-        m_pixmap = Finish(m_c, m_made, m_cookies);
+        m_pixmap = Finish(m_x, m_made, m_cookies);
         return ok && m_pixmap != XCB_NONE;
     }
 
@@ -384,18 +370,18 @@ private:
 
     bool Abandon() {
         m_writers.clear();
-        xcb_free_gc(m_c, m_made.gc);
-        xcb_free_pixmap(m_c, m_made.pixmap);
+        xcb_free_gc(m_x.get(), m_made.gc);
+        xcb_free_pixmap(m_x.get(), m_made.pixmap);
         return false;
     }
 
     void FillBlack(const QRect& whole) {
         const std::uint32_t black = m_screen->black_pixel;
-        m_cookies.push_back(xcb_change_gc_checked(m_c, m_made.gc, XCB_GC_FOREGROUND, &black));
+        m_cookies.push_back(xcb_change_gc_checked(m_x.get(), m_made.gc, XCB_GC_FOREGROUND, &black));
         const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(whole.width()),
                                   static_cast<std::uint16_t>(whole.height())};
         m_cookies.push_back(
-            xcb_poly_fill_rectangle_checked(m_c, m_made.pixmap, m_made.gc, 1, &all));
+            xcb_poly_fill_rectangle_checked(m_x.get(), m_made.pixmap, m_made.gc, 1, &all));
     }
 
     // The row of the picture in the buffers, or null when it is not there.
@@ -423,7 +409,7 @@ private:
         return true;
     }
 
-    xcb_connection_t* m_c;
+    const XConnection& m_x;
     const xcb_screen_t* m_screen;
     std::vector<QRect> m_monitors;
     bool m_direct = false;
@@ -440,13 +426,14 @@ private:
 
 // Makes the pixmap (or, for none, the plain black of the screen) the root window's background,
 // publishes it, and frees the background that an earlier setter left behind.
-bool ShowBackground(xcb_connection_t* c, const xcb_screen_t* screen, xcb_pixmap_t pixmap,
+bool ShowBackground(const XConnection& x, const xcb_screen_t* screen, xcb_pixmap_t pixmap,
                     xcb_atom_t rootAtom, xcb_atom_t esetrootAtom) {
+    xcb_connection_t* c = x.get();
     const xcb_window_t root = screen->root;
     // Setters that keep their pixmap alive past their own end name it in both properties; when
     // both still agree, nobody else took the pixmap over and its owner can be freed.
-    const xcb_pixmap_t oldRoot = PixmapProperty(c, root, rootAtom);
-    const xcb_pixmap_t oldEsetroot = PixmapProperty(c, root, esetrootAtom);
+    const xcb_pixmap_t oldRoot = PixmapProperty(x, root, rootAtom);
+    const xcb_pixmap_t oldEsetroot = PixmapProperty(x, root, esetrootAtom);
 
     std::vector<xcb_void_cookie_t> cookies;
     if (pixmap != XCB_NONE) {
@@ -464,11 +451,10 @@ bool ShowBackground(xcb_connection_t* c, const xcb_screen_t* screen, xcb_pixmap_
         }
     }
     cookies.push_back(xcb_clear_area_checked(c, 0, root, 0, 0, 0, 0));
-    bool ok = true;
-    for (const xcb_void_cookie_t cookie : cookies) ok = Check(c, cookie) && ok;
+    const bool ok = x.CheckAll(cookies);
     if (ok && oldEsetroot != XCB_NONE && oldEsetroot == oldRoot && oldRoot != pixmap) {
         // The owner may be gone already; that error means there is nothing left to free.
-        Check(c, xcb_kill_client_checked(c, oldEsetroot));
+        x.Check(xcb_kill_client_checked(c, oldEsetroot));
     }
     return ok;
 }
@@ -484,10 +470,9 @@ bool ShowsTheRootPicture(const DesktopWindow& window) {
 }
 
 // The desktop window of a program that hides the root window's picture from the user, if any.
-std::optional<DesktopWindow> HidingDesktop(xcb_connection_t* c) {
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem != 0; xcb_screen_next(&it)) {
-        for (const DesktopWindow& window :
-             CoveringDesktopWindows(c, it.data, MonitorsOf(c, it.data))) {
+std::optional<DesktopWindow> HidingDesktop(const XConnection& x) {
+    for (const xcb_screen_t* screen : x.Screens()) {
+        for (const DesktopWindow& window : CoveringDesktopWindows(x, screen, x.Monitors(screen))) {
             if (!ShowsTheRootPicture(window)) return window;
         }
     }
@@ -500,8 +485,8 @@ std::optional<DesktopWindow> HidingDesktop(xcb_connection_t* c) {
 // kept with them. Nothing when the bitmap cannot be read or a background not made.
 std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& display,
                                                              const std::string& path) {
-    const XcbConnectionOwner keeper(xcb_connect(display.c_str(), nullptr));
-    if (!Connected(keeper)) return std::nullopt;
+    const XConnection keeper(display);
+    if (!keeper.connected()) return std::nullopt;
     xcb_connection_t* c = keeper.get();
     const xcb_setup_t* setup = xcb_get_setup(c);
 
@@ -512,16 +497,16 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
     std::vector<std::vector<QRect>> monitors;
     QSize largest;
     for (auto it = xcb_setup_roots_iterator(setup); it.rem != 0; xcb_screen_next(&it)) {
-        monitors.push_back(MonitorsOf(c, it.data));
+        monitors.push_back(keeper.Monitors(it.data));
         for (const QRect& monitor : monitors.back()) largest = largest.expandedTo(monitor.size());
     }
     // On the only screen, where its pixels are the picture's own, the rows go on to the server
     // as they are decoded, scaled to each monitor on the way where they must be.
     const xcb_screen_t* first = xcb_setup_roots_iterator(setup).data;
-    const std::optional<PixelLayout> layout = LayoutFor(c, first);
+    const std::optional<PixelLayout> layout = LayoutFor(keeper, first);
     std::optional<ScreenUpload> upload;
     if (xcb_setup_roots_length(setup) == 1 && layout && TakesPictureRows(*layout)) {
-        upload.emplace(c, first, monitors.front());
+        upload.emplace(keeper, first, monitors.front());
     }
     std::string problem;
     std::optional<QImage> picture =
@@ -543,14 +528,15 @@ std::optional<std::vector<xcb_pixmap_t>> MakeKeptBackgrounds(const std::string& 
         }
         std::size_t index = 0;
         for (auto it = xcb_setup_roots_iterator(setup); it.rem != 0; xcb_screen_next(&it)) {
-            const xcb_pixmap_t pixmap = MakeBackground(c, it.data, monitors[index++], *picture);
+            const xcb_pixmap_t pixmap =
+                MakeBackground(keeper, it.data, monitors[index++], *picture);
             if (pixmap == XCB_NONE) return std::nullopt;  // closing frees what was made
             pixmaps.push_back(pixmap);
         }
     }
     // Shared memory still attached would be kept with the pixmaps.
     upload.reset();
-    if (!Check(c, xcb_set_close_down_mode_checked(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT))) {
+    if (!keeper.Check(xcb_set_close_down_mode_checked(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT))) {
         return std::nullopt;
     }
     return pixmaps;
@@ -567,9 +553,11 @@ std::string X11Wallpaper::Describe() const {
 }
 
 bool X11Wallpaper::Set(const std::string& path) {
-    if (m_display.empty()) return false;
-    const XcbConnectionOwner display(xcb_connect(m_display.c_str(), nullptr));
-    if (!Connected(display)) return false;
+    const XConnection x(m_display);
+    if (!x.connected()) {
+        std::fprintf(stderr, "zorim: X11: %s\n", x.problem().c_str());
+        return false;
+    }
 
     std::vector<xcb_pixmap_t> pixmaps;
     if (!path.empty()) {
@@ -578,24 +566,24 @@ bool X11Wallpaper::Set(const std::string& path) {
         pixmaps = std::move(*made);
     }
 
-    const xcb_atom_t rootAtom = Atom(display.get(), "_XROOTPMAP_ID");
-    const xcb_atom_t esetrootAtom = Atom(display.get(), "ESETROOT_PMAP_ID");
+    const xcb_atom_t rootAtom = x.Atom("_XROOTPMAP_ID");
+    const xcb_atom_t esetrootAtom = x.Atom("ESETROOT_PMAP_ID");
     if (rootAtom == XCB_ATOM_NONE || esetrootAtom == XCB_ATOM_NONE) return false;
     bool ok = true;
     std::size_t index = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(display.get())); it.rem != 0;
-         xcb_screen_next(&it), ++index) {
+    for (const xcb_screen_t* screen : x.Screens()) {
         const xcb_pixmap_t pixmap = index < pixmaps.size() ? pixmaps[index] : XCB_NONE;
-        ok = ShowBackground(display.get(), it.data, pixmap, rootAtom, esetrootAtom) && ok;
+        ok = ShowBackground(x, screen, pixmap, rootAtom, esetrootAtom) && ok;
+        ++index;
     }
     if (!ok && !pixmaps.empty()) {
         // Nobody should keep pixmaps that are not shown: freeing their owner frees them all.
-        Check(display.get(), xcb_kill_client_checked(display.get(), pixmaps.front()));
+        x.Check(xcb_kill_client_checked(x.get(), pixmaps.front()));
     }
     if (!ok) return false;
     // A desktop program's window over the root hides what was drawn: reported as set, the change
     // would never be seen.
-    if (const std::optional<DesktopWindow> hiding = HidingDesktop(display.get())) {
+    if (const std::optional<DesktopWindow> hiding = HidingDesktop(x)) {
         std::fprintf(stderr,
                      "zorim: X11: the root window is drawn, but the desktop window of %s covers it "
                      "and shows a picture of its own; that desktop's own settings decide what is "

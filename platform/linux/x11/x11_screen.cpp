@@ -12,55 +12,6 @@ namespace zorim::platform {
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    const XcbReplyOwner<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-std::vector<QRect> RandrMonitors(xcb_connection_t* c, xcb_window_t root) {
-    std::vector<QRect> monitors;
-    const XcbReplyOwner<xcb_randr_get_monitors_reply_t> reply(
-        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
-    if (!reply) return monitors;
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem != 0;
-         xcb_randr_monitor_info_next(&it)) {
-        monitors.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
-    }
-    return monitors;
-}
-
-// The CRTCs that show something, for servers older than RandR 1.5's monitors.
-std::vector<QRect> RandrCrtcs(xcb_connection_t* c, xcb_window_t root) {
-    std::vector<QRect> monitors;
-    const XcbReplyOwner<xcb_randr_get_screen_resources_current_reply_t> resources(
-        xcb_randr_get_screen_resources_current_reply(
-            c, xcb_randr_get_screen_resources_current(c, root), nullptr));
-    if (!resources) return monitors;
-    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
-    const int count = xcb_randr_get_screen_resources_current_crtcs_length(resources.get());
-    for (int i = 0; i < count; ++i) {
-        const XcbReplyOwner<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
-            c, xcb_randr_get_crtc_info(c, crtcs[i], resources->config_timestamp), nullptr));
-        if (crtc && crtc->mode != XCB_NONE && crtc->width > 0 && crtc->height > 0) {
-            monitors.emplace_back(crtc->x, crtc->y, crtc->width, crtc->height);
-        }
-    }
-    return monitors;
-}
-
-bool HasRandr(xcb_connection_t* c) {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
-    return extension != nullptr && extension->present != 0;
-}
-
-// RandR 1.5 first: it knows monitors that span or share CRTCs.
-bool HasRandrMonitors(xcb_connection_t* c) {
-    const XcbReplyOwner<xcb_randr_query_version_reply_t> version(
-        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    return version && (version->major_version > 1 || version->minor_version >= 5);
-}
-
 std::vector<xcb_atom_t> AtomsProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name) {
     // A window lists a few types at most; a client list holds one atom per window.
     const XcbReplyOwner<xcb_get_property_reply_t> reply(xcb_get_property_reply(
@@ -75,8 +26,9 @@ std::vector<xcb_atom_t> AtomsProperty(xcb_connection_t* c, xcb_window_t window, 
 
 // The windows that may be desktops: the window manager's clients and the root's children, once
 // each.
-std::vector<xcb_window_t> Candidates(xcb_connection_t* c, xcb_window_t root) {
-    std::vector<xcb_window_t> windows = AtomsProperty(c, root, Atom(c, "_NET_CLIENT_LIST"));
+std::vector<xcb_window_t> Candidates(const XConnection& x, xcb_window_t root) {
+    xcb_connection_t* c = x.get();
+    std::vector<xcb_window_t> windows = AtomsProperty(c, root, x.ExistingAtom("_NET_CLIENT_LIST"));
     const XcbReplyOwner<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (tree) {
@@ -110,7 +62,8 @@ bool CoversMost(const QRect& area, const QRect& monitor) {
            std::int64_t{monitor.width()} * monitor.height() * 3;
 }
 
-DesktopWindow ClassOf(xcb_connection_t* c, xcb_window_t window) {
+DesktopWindow ClassOf(const XConnection& x, xcb_window_t window) {
+    xcb_connection_t* c = x.get();
     const XcbReplyOwner<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
     DesktopWindow desktop{window, "", ""};
@@ -129,7 +82,7 @@ DesktopWindow ClassOf(xcb_connection_t* c, xcb_window_t window) {
         }
     }
     const XcbReplyOwner<xcb_get_property_reply_t> pid(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        c, xcb_get_property(c, 0, window, x.ExistingAtom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4) {
         std::memcpy(&desktop.pid, xcb_get_property_value(pid.get()), sizeof desktop.pid);
@@ -148,15 +101,17 @@ std::optional<std::string> ConnectedOutputName(xcb_connection_t* c, xcb_randr_ou
                        static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
 }
 
-std::vector<std::string> Connectors(xcb_connection_t* c, xcb_window_t root) {
+std::vector<std::string> Connectors(const XConnection& x, xcb_window_t root) {
+    xcb_connection_t* c = x.get();
     std::vector<std::string> names;
-    if (!HasRandr(c)) return names;
+    const XConnection::Randr randr = x.RandrLevel();
+    if (randr == XConnection::Randr::None) return names;
     const XcbReplyOwner<xcb_randr_get_screen_resources_current_reply_t> resources(
         xcb_randr_get_screen_resources_current_reply(
             c, xcb_randr_get_screen_resources_current(c, root), nullptr));
     if (!resources) return names;
     const xcb_timestamp_t timestamp = resources->config_timestamp;
-    if (HasRandrMonitors(c)) {
+    if (randr == XConnection::Randr::Monitors) {
         const XcbReplyOwner<xcb_randr_get_monitors_reply_t> reply(
             xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
         if (!reply) return names;
@@ -180,39 +135,23 @@ std::vector<std::string> Connectors(xcb_connection_t* c, xcb_window_t root) {
     return names;
 }
 
-int Workspaces(xcb_connection_t* c, xcb_window_t root) {
+int Workspaces(const XConnection& x, xcb_window_t root) {
     const std::vector<xcb_atom_t> count =
-        AtomsProperty(c, root, Atom(c, "_NET_NUMBER_OF_DESKTOPS"));
+        AtomsProperty(x.get(), root, x.ExistingAtom("_NET_NUMBER_OF_DESKTOPS"));
     return count.empty() || count.front() == 0 ? 1 : static_cast<int>(count.front());
 }
 
 }  // namespace
 
-std::vector<QRect> MonitorsOf(xcb_connection_t* c, const xcb_screen_t* screen) {
-    std::vector<QRect> monitors;
-    if (HasRandr(c)) {
-        monitors = HasRandrMonitors(c) ? RandrMonitors(c, screen->root) : std::vector<QRect>();
-        if (monitors.empty()) monitors = RandrCrtcs(c, screen->root);
-    }
-    const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-    // Parts off the screen are never seen; a monitor wholly off it is left out.
-    std::vector<QRect> shown;
-    for (const QRect& monitor : monitors) {
-        const QRect part = monitor.intersected(whole);
-        if (!part.isEmpty()) shown.push_back(part);
-    }
-    if (shown.empty()) shown.push_back(whole);
-    return shown;
-}
-
-std::vector<DesktopWindow> CoveringDesktopWindows(xcb_connection_t* c, const xcb_screen_t* screen,
+std::vector<DesktopWindow> CoveringDesktopWindows(const XConnection& x, const xcb_screen_t* screen,
                                                   const std::vector<QRect>& monitors) {
+    xcb_connection_t* c = x.get();
     std::vector<DesktopWindow> found;
-    const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t desktop = Atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t type = x.ExistingAtom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = x.ExistingAtom("_NET_WM_WINDOW_TYPE_DESKTOP");
     // Atoms that no client ever made cannot name any window's type.
     if (type == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE) return found;
-    for (const xcb_window_t window : Candidates(c, screen->root)) {
+    for (const xcb_window_t window : Candidates(x, screen->root)) {
         const std::vector<xcb_atom_t> types = AtomsProperty(c, window, type);
         if (std::find(types.begin(), types.end(), desktop) == types.end()) continue;
         const std::optional<QRect> area = ViewableArea(c, window, screen->root);
@@ -221,29 +160,24 @@ std::vector<DesktopWindow> CoveringDesktopWindows(xcb_connection_t* c, const xcb
                          [&](const QRect& monitor) { return CoversMost(*area, monitor); })) {
             continue;
         }
-        found.push_back(ClassOf(c, window));
+        found.push_back(ClassOf(x, window));
     }
     return found;
 }
 
 std::optional<std::vector<DesktopWindow>> CoveringDesktopWindows(const std::string& display) {
-    // An empty name would make xcb fall back to this process's own DISPLAY.
-    if (display.empty()) return std::nullopt;
-    const XcbConnectionOwner connection(xcb_connect(display.c_str(), nullptr));
-    if (xcb_connection_has_error(connection.get()) != 0) return std::nullopt;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
-    if (screen == nullptr) return std::nullopt;
-    return CoveringDesktopWindows(connection.get(), screen, MonitorsOf(connection.get(), screen));
+    const XConnection x(display);
+    const std::vector<const xcb_screen_t*> screens = x.Screens();
+    if (screens.empty()) return std::nullopt;
+    return CoveringDesktopWindows(x, screens.front(), x.Monitors(screens.front()));
 }
 
 std::optional<MonitorsAndWorkspaces> ReadMonitorsAndWorkspaces(const std::string& display) {
-    if (display.empty()) return std::nullopt;
-    const XcbConnectionOwner connection(xcb_connect(display.c_str(), nullptr));
-    if (xcb_connection_has_error(connection.get()) != 0) return std::nullopt;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
-    if (screen == nullptr) return std::nullopt;
-    return MonitorsAndWorkspaces{Connectors(connection.get(), screen->root),
-                                 Workspaces(connection.get(), screen->root)};
+    const XConnection x(display);
+    const std::vector<const xcb_screen_t*> screens = x.Screens();
+    if (screens.empty()) return std::nullopt;
+    return MonitorsAndWorkspaces{Connectors(x, screens.front()->root),
+                                 Workspaces(x, screens.front()->root)};
 }
 
 std::string DescribeClass(const DesktopWindow& window) {

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace zorim::platform {
+#include "x11_connection.h"
 
-// The monitors that show parts of an X screen, in the screen's coordinates: RandR's monitors,
-// else its active CRTCs, else the whole screen as one.
-std::vector<QRect> MonitorsOf(xcb_connection_t* c, const xcb_screen_t* screen);
+namespace zorim::platform {
 
 // A window of type _NET_WM_WINDOW_TYPE_DESKTOP, named by its WM_CLASS.
 struct DesktopWindow {
@@ -24,8 +22,8 @@ struct DesktopWindow {
 
 // The desktop windows that cover most of a monitor of the screen, and so hide its root window:
 // those in _NET_CLIENT_LIST where a window manager publishes one, and the root's own children.
-// Only windows that are viewable count.
-std::vector<DesktopWindow> CoveringDesktopWindows(xcb_connection_t* c, const xcb_screen_t* screen,
+// Only windows that are viewable count. `monitors` are the screen's (XConnection::Monitors).
+std::vector<DesktopWindow> CoveringDesktopWindows(const XConnection& x, const xcb_screen_t* screen,
                                                   const std::vector<QRect>& monitors);
 
 // The same for the first screen of a display; nothing when it cannot be reached.

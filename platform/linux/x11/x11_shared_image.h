@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "x11_connection.h"
+
 namespace zorim::platform {
 
 // An image in memory shared with the X server (MIT-SHM): the server copies it into a pixmap
@@ -16,7 +18,7 @@ class SharedImage {
 public:
     // None where the server has no shared memory, or cannot reach ours (a server on another
     // machine, a sandbox), or the memory cannot be had: the caller sends the image instead.
-    static std::unique_ptr<SharedImage> Make(xcb_connection_t* c, int width, int height);
+    static std::unique_ptr<SharedImage> Make(const XConnection& x, int width, int height);
     ~SharedImage();
     SharedImage(const SharedImage&) = delete;
     SharedImage& operator=(const SharedImage&) = delete;
@@ -37,11 +39,11 @@ public:
                           int rows, int y, int x = 0) const;
 
 private:
-    SharedImage(xcb_connection_t* c, int width, int height, unsigned char* memory,
+    SharedImage(const XConnection& x, int width, int height, unsigned char* memory,
                 std::uint32_t segment)
-        : m_connection(c), m_width(width), m_height(height), m_memory(memory), m_segment(segment) {}
+        : m_x(x), m_width(width), m_height(height), m_memory(memory), m_segment(segment) {}
 
-    xcb_connection_t* m_connection;
+    const XConnection& m_x;
     int m_width;
     int m_height;
     unsigned char* m_memory;
