@@ -206,16 +206,12 @@ void XServer::StartXvfb(const platform::Environment& environment) {
         m_problem = "Xvfb is missing (scripts/setup.sh build)";
         return;
     }
-    std::vector<std::string> command{
-        "Xvfb",
-        "-displayfd",
-        "3",
-        "-noreset",
-        "-nolisten",
-        "tcp",
-        "-screen",
-        "0",
-        std::to_string(m_screen.width) + "x" + std::to_string(m_screen.height) + "x24"};
+    const std::string size =
+        std::to_string(m_screen.width) + "x" + std::to_string(m_screen.height) + "x24";
+    std::vector<std::string> command{"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp"};
+    for (int screen = 0; screen < m_screen.screens; ++screen) {
+        command.insert(command.end(), {"-screen", std::to_string(screen), size});
+    }
     if (!m_screen.sharedMemory) command.insert(command.end(), {"-extension", "MIT-SHM"});
     m_process = std::make_unique<ChildProcess>(command, environment);
 }

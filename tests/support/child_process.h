@@ -83,6 +83,8 @@ struct XScreen {
     int height = 240;
     // Xvfb only: whether it offers shared memory (MIT-SHM), as a local server does.
     bool sharedMemory = true;
+    // Xvfb only: the X screens of the display, each of the size above with a root of its own.
+    int screens = 1;
 
     // Xorg's dummy driver draws monitors of 640 x 480, its smallest mode.
     static XScreen Xorg(int monitors) { return {Server::XorgDummy, monitors, 640, 480}; }

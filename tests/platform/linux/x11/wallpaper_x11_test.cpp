@@ -49,10 +49,11 @@ protected:
         std::free(reply);
         return atom;
     }
-    // The pixmap a root window property names, or 0.
-    xcb_pixmap_t Published(const char* name) {
+    // The pixmap a root window property names (on the first screen unless told), or 0.
+    xcb_pixmap_t Published(const char* name, xcb_window_t root = XCB_NONE) {
+        if (root == XCB_NONE) root = screen->root;
         auto* reply = xcb_get_property_reply(
-            x, xcb_get_property(x, 0, screen->root, Atom(name), XCB_ATOM_PIXMAP, 0, 1), nullptr);
+            x, xcb_get_property(x, 0, root, Atom(name), XCB_ATOM_PIXMAP, 0, 1), nullptr);
         xcb_pixmap_t pixmap = 0;
         if (reply != nullptr && xcb_get_property_value_length(reply) == 4) {
             std::memcpy(&pixmap, xcb_get_property_value(reply), 4);
@@ -165,7 +166,10 @@ TEST_F(X11WallpaperTest, RefusalsLeaveTheDesktopAsItWas) {
 
     platform::Environment noServer = sandbox.environment;
     noServer.variables["DISPLAY"] = ":" + std::to_string(65000);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(X11Wallpaper(noServer).Set(bitmap));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot connect to X display :65000: "), std::string::npos) << said;
     EXPECT_EQ(wallpaper.Current(), bitmap);
 }
 
@@ -289,6 +293,45 @@ TEST_F(X11OutputsTest, EachMonitorIsCoveredOnItsOwn) {
     ASSERT_TRUE(X11Wallpaper(sandbox.environment).Set(bitmap));
     ExpectSeaBitmapOn(screen->root, 0, 640);
     ExpectSeaBitmapOn(screen->root, 640, 640);
+}
+
+// A display of two X screens, each with a root window of its own.
+class X11ScreensTest : public BareXSession<64, 48> {
+protected:
+    X11ScreensTest() : BareXSession(TwoScreens()) {}
+    static XScreen TwoScreens() {
+        XScreen kind{XScreen::Server::Xvfb, 1, 64, 48};
+        kind.screens = 2;
+        return kind;
+    }
+};
+
+// Each root shows the picture, and both of its properties name the very pixmap it shows; a
+// second set leaves none of the first set's pixmaps behind, on either screen.
+TEST_F(X11ScreensTest, EachRootAndItsPropertiesChangeTogether) {
+    std::vector<xcb_window_t> roots;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(x)); it.rem != 0; xcb_screen_next(&it)) {
+        roots.push_back(it.data->root);
+    }
+    ASSERT_EQ(roots.size(), 2u);
+    X11Wallpaper wallpaper(sandbox.environment);
+    std::vector<xcb_pixmap_t> before;
+    for (const char* set : {"first set", "second set"}) {
+        SCOPED_TRACE(set);
+        ASSERT_TRUE(wallpaper.Set(bitmap));
+        std::vector<xcb_pixmap_t> shown;
+        for (const xcb_window_t root : roots) {
+            const xcb_pixmap_t pixmap = Published("_XROOTPMAP_ID", root);
+            ASSERT_NE(pixmap, 0u);
+            EXPECT_EQ(Published("ESETROOT_PMAP_ID", root), pixmap);
+            ExpectSeaBitmapOn(pixmap);
+            ExpectSeaBitmapOn(root);
+            shown.push_back(pixmap);
+        }
+        EXPECT_NE(shown[0], shown[1]);
+        for (const xcb_pixmap_t old : before) EXPECT_FALSE(Exists(old)) << old;
+        before = shown;
+    }
 }
 
 // The root's pixels, 0xRRGGBB row by row, and the shared memory segments the server has mapped.
