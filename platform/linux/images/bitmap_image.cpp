@@ -48,13 +48,6 @@ std::size_t ReadUpTo(int fd, void* buffer, std::size_t size, int& error) {
 
 constexpr const char* kCutShort = "it ends before the last row of its picture";
 
-struct Decoded {
-    enum State { NotPlain, Broken, Done } state;
-    QImage image;
-    // Why a broken one could not be read; empty where the rows could not be passed on.
-    std::string problem;
-};
-
 // Why a read that gave less than was asked for did: the system's reason, else the file's end.
 std::string ShortReadProblem(int error) {
     return error != 0 ? std::strerror(error) : kCutShort;
@@ -169,43 +162,26 @@ private:
 };
 
 // The bitmaps that photographs and screenshots are saved as, uncompressed 24 or 32 bits a pixel,
-// are decoded here row by row straight into the image: several times faster than the general
-// reader, which goes through every pixel byte by byte. NotPlain for any other kind of bitmap,
-// which the general reader takes; Broken for a file that is no bitmap at all, or a plain one
-// whose rows are not all there.
-Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
-    unsigned char header[54];
-    int error = 0;
-    const std::size_t headerBytes = ReadUpTo(fd, header, sizeof header, error);
-    if (error != 0) return {Decoded::Broken, {}, std::strerror(error)};
-    if (headerBytes < 2 || header[0] != 'B' || header[1] != 'M') {
-        return {Decoded::Broken, {}, "it is not a bitmap"};
-    }
-    if (headerBytes < sizeof header) return {Decoded::NotPlain, {}, {}};
-    const std::uint32_t dataOffset = Le32(header + 10);
-    const std::uint32_t infoSize = Le32(header + 14);
-    const auto width = static_cast<std::int32_t>(Le32(header + 18));
-    const auto signedHeight = static_cast<std::int32_t>(Le32(header + 22));
-    const std::uint16_t bitsPerPixel = Le16(header + 28);
-    const std::uint32_t compression = Le32(header + 30);
-    constexpr std::uint32_t kUncompressed = 0;
-    if (infoSize < 40 || compression != kUncompressed ||
-        (bitsPerPixel != 24 && bitsPerPixel != 32) || width <= 0 || width > 32768 ||
-        signedHeight == 0 || signedHeight < -32768 || signedHeight > 32768) {
-        return {Decoded::NotPlain, {}, {}};
-    }
-    const int height = signedHeight < 0 ? -signedHeight : signedHeight;
-    const bool bottomUp = signedHeight > 0;
-    const std::size_t bytesPerPixel = bitsPerPixel / 8u;
+// are decoded here row by row straight into the image, or into the rows given where they take
+// them: several times faster than the general reader, which goes through every pixel byte by
+// byte. Nothing, with the reason in `problem`, where the rows are not all there, or empty where
+// they could not be passed on.
+std::optional<DecodedBitmap> ReadPlainBitmap(int fd, const BitmapHeader& header, QSize cover,
+                                             PictureRows* rows, std::string& problem) {
+    const auto width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height < 0 ? -header.height : header.height);
+    const bool bottomUp = header.height > 0;
+    const auto bytesPerPixel = static_cast<std::size_t>(header.bytesPerPixel);
     const std::size_t stride =
         (static_cast<std::size_t>(width) * bytesPerPixel + 3) & ~std::size_t{3};
 
     struct stat info {};
     if (::fstat(fd, &info) != 0 ||
         static_cast<std::uint64_t>(info.st_size) <
-            dataOffset + stride * static_cast<unsigned>(height) ||
-        ::lseek(fd, dataOffset, SEEK_SET) < 0) {
-        return {Decoded::Broken, {}, kCutShort};  // the rows it promises are not there
+            header.dataOffset + stride * static_cast<unsigned>(height) ||
+        ::lseek(fd, header.dataOffset, SEEK_SET) < 0) {
+        problem = kCutShort;  // the rows it promises are not there
+        return std::nullopt;
     }
 
     // Shrinking by a whole factor k averages each k x k square of the file's pixels; the last
@@ -220,7 +196,10 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     QImage image;
     if (!streamed) {
         image = NewImage(outWidth, outHeight);
-        if (image.isNull()) return {Decoded::Broken, {}, "there is no memory for its picture"};
+        if (image.isNull()) {
+            problem = "there is no memory for its picture";
+            return std::nullopt;
+        }
     }
     std::optional<BoxFilter> box;
     if (k > 2) box.emplace(k, bytesPerPixel, outWidth);
@@ -230,11 +209,13 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
     // pairs of rows from one band.
     const int bandRows = std::max(2, static_cast<int>((256u * 1024u) / stride) & ~1);
     std::vector<unsigned char> band(stride * static_cast<unsigned>(bandRows));
+    int error = 0;
     for (int first = 0; first < fileRows; first += bandRows) {
         const int count = std::min(bandRows, fileRows - first);
         const std::size_t bytes = stride * static_cast<unsigned>(count);
         if (ReadUpTo(fd, band.data(), bytes, error) != bytes) {
-            return {Decoded::Broken, {}, ShortReadProblem(error)};
+            problem = ShortReadProblem(error);
+            return std::nullopt;
         }
         for (int r = 0; r < count; ++r) {
             const int fileRow = first + r;
@@ -243,7 +224,10 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
             if (fileRow % k != k - 1) continue;
             const int y = bottomUp ? outHeight - 1 - fileRow / k : fileRow / k;
             QRgb* target = streamed ? rows->Row(y) : reinterpret_cast<QRgb*>(image.scanLine(y));
-            if (target == nullptr) return {Decoded::Broken, {}, {}};
+            if (target == nullptr) {
+                problem.clear();
+                return std::nullopt;
+            }
             if (box) {
                 box->Take(target);
             } else if (k == 2) {
@@ -253,60 +237,109 @@ Decoded ReadPlainBitmap(int fd, QSize cover, PictureRows* rows) {
             }
         }
     }
-    if (streamed && !rows->End()) return {Decoded::Broken, {}, {}};
-    return {Decoded::Done, std::move(image), {}};
-}
-
-// False when the header claims more pixels than a bitmap may have. A file too short or too odd
-// to tell is left to the decoders, which refuse what they cannot read.
-bool WithinPixelLimit(int fd) {
-    unsigned char header[26];
-    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
-        header[0] != 'B' || header[1] != 'M') {
-        return true;
-    }
-    constexpr std::uint32_t kCoreHeaderSize = 12;  // the oldest header: 16-bit sizes
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    if (Le32(header + 14) == kCoreHeaderSize) {
-        width = Le16(header + 18);
-        height = Le16(header + 20);
-    } else {
-        width = static_cast<std::int32_t>(Le32(header + 18));
-        height = static_cast<std::int32_t>(Le32(header + 22));
-    }
-    return std::abs(width) * std::abs(height) <= kMaxBitmapPixels;
-}
-
-}  // namespace
-
-std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover, PictureRows* rows,
-                                      std::string* problem) {
-    const auto fail = [problem](std::string why) -> std::optional<QImage> {
-        if (problem != nullptr) *problem = std::move(why);
+    if (!streamed) return DecodedBitmap(std::move(image));
+    if (!rows->End()) {
+        problem.clear();
         return std::nullopt;
-    };
-    const RegularFile file(path);
-    if (!file.open()) return fail(file.Problem());
-    if (!WithinPixelLimit(file.fd())) return fail("its picture has more pixels than Zorim takes");
-    Decoded plain = ReadPlainBitmap(file.fd(), cover, rows);
-    if (plain.state == Decoded::Broken) return fail(std::move(plain.problem));
-    if (plain.state == Decoded::Done) return std::move(plain.image);
-    ::lseek(file.fd(), 0, SEEK_SET);
-    // Reading from the open file, not from a copy of its bytes in memory, keeps the peak memory
-    // of a large bitmap at the size of the decoded image.
+    }
+    return DecodedBitmap(RowsTaken{});
+}
+
+// Any other kind of bitmap, by Qt's general reader. Reading from the open file, not from a copy
+// of its bytes in memory, keeps the peak memory of a large bitmap at the size of the decoded
+// image.
+std::optional<QImage> ReadOtherBitmap(int fd, std::string& problem) {
+    ::lseek(fd, 0, SEEK_SET);
     QFile device;
-    if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        return fail(device.errorString().toStdString());
+    if (!device.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        problem = device.errorString().toStdString();
+        return std::nullopt;
     }
     QImageReader reader(&device, "bmp");
     reader.setDecideFormatFromContent(false);
     QImage image = reader.read();
     if (image.isNull()) {
-        return fail("it is no bitmap that can be read (" + reader.errorString().toStdString() +
-                    ")");
+        problem = "it is no bitmap that can be read (" + reader.errorString().toStdString() + ")";
+        return std::nullopt;
     }
     return image;
+}
+
+// The header is read once, and decides: a bitmap too large is refused before any pixel is read,
+// a plain one is decoded here, any other by Qt.
+std::optional<DecodedBitmap> Load(const std::string& path, QSize cover, PictureRows* rows,
+                                  std::string* problem) {
+    std::string why;
+    const auto fail = [problem](std::string reason) -> std::optional<DecodedBitmap> {
+        if (problem != nullptr) *problem = std::move(reason);
+        return std::nullopt;
+    };
+    const RegularFile file(path);
+    if (!file.open()) return fail(file.Problem());
+    unsigned char bytes[kBitmapHeaderBytes];
+    int error = 0;
+    const std::size_t size = ReadUpTo(file.fd(), bytes, sizeof bytes, error);
+    if (error != 0) return fail(std::strerror(error));
+    const std::optional<BitmapHeader> header =
+        ParseBitmapHeader(std::span<const unsigned char>(bytes, size));
+    if (!header) return fail("it is not a bitmap");
+    if (!header->WithinPixelLimit()) return fail("its picture has more pixels than Zorim takes");
+    std::optional<DecodedBitmap> decoded;
+    if (header->plain()) {
+        decoded = ReadPlainBitmap(file.fd(), *header, cover, rows, why);
+    } else if (std::optional<QImage> image = ReadOtherBitmap(file.fd(), why)) {
+        decoded = DecodedBitmap(std::move(*image));
+    }
+    if (!decoded) return fail(std::move(why));
+    return decoded;
+}
+
+}  // namespace
+
+std::optional<BitmapHeader> ParseBitmapHeader(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+    BitmapHeader header;
+    // The size, once the file is long enough to hold it in either kind of info header. A file
+    // too short to tell is left to the decoders, which refuse what they cannot read.
+    if (bytes.size() < 26) return header;
+    const unsigned char* p = bytes.data();
+    const std::uint32_t infoSize = Le32(p + 14);
+    constexpr std::uint32_t kCoreHeaderSize = 12;  // the oldest header: 16-bit sizes
+    if (infoSize == kCoreHeaderSize) {
+        header.width = Le16(p + 18);
+        header.height = Le16(p + 20);
+        return header;
+    }
+    header.width = static_cast<std::int32_t>(Le32(p + 18));
+    header.height = static_cast<std::int32_t>(Le32(p + 22));
+    if (bytes.size() < kBitmapHeaderBytes || infoSize < 40) return header;
+    const std::uint16_t bitsPerPixel = Le16(p + 28);
+    const std::uint32_t compression = Le32(p + 30);
+    constexpr std::uint32_t kUncompressed = 0;
+    constexpr std::int64_t kMaxSide = 32768;
+    if (compression == kUncompressed && (bitsPerPixel == 24 || bitsPerPixel == 32) &&
+        header.width > 0 && header.width <= kMaxSide && header.height != 0 &&
+        header.height >= -kMaxSide && header.height <= kMaxSide) {
+        header.bytesPerPixel = bitsPerPixel / 8;
+        header.dataOffset = Le32(p + 10);
+    }
+    return header;
+}
+
+bool BitmapHeader::WithinPixelLimit() const {
+    return std::abs(width) * std::abs(height) <= kMaxBitmapPixels;
+}
+
+std::optional<QImage> LoadBitmapImage(const std::string& path, QSize cover, std::string* problem) {
+    std::optional<DecodedBitmap> decoded = Load(path, cover, nullptr, problem);
+    if (!decoded) return std::nullopt;
+    // With no rows to take, every picture comes as its image.
+    return std::get<QImage>(std::move(*decoded));
+}
+
+std::optional<DecodedBitmap> LoadBitmap(const std::string& path, QSize cover, PictureRows& rows,
+                                        std::string* problem) {
+    return Load(path, cover, &rows, problem);
 }
 
 QRect CoverPart(QSize picture, int width, int height) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <variant>
 
 #include "platform/linux/images/bitmap_image.h"
 #include "platform/linux/images/cover_scale.h"
@@ -145,19 +146,26 @@ std::optional<std::vector<xcb_pixmap_t>> UploadBackgrounds(
         streamed.emplace(x, screens.front(), monitors.front());
     }
     std::string problem;
-    std::optional<QImage> picture =
-        LoadBitmapImage(path, largest, streamed ? &*streamed : nullptr, &problem);
-    if (!picture) {
+    std::optional<DecodedBitmap> decoded;
+    if (streamed) {
+        decoded = LoadBitmap(path, largest, *streamed, &problem);
+    } else if (std::optional<QImage> image = LoadBitmapImage(path, largest, &problem)) {
+        decoded = std::move(*image);
+    }
+    if (!decoded) {
         // The change fails with the program's own message, which has no room for the reason.
         if (!problem.empty()) {
             std::fprintf(stderr, "zorim: cannot read %s: %s\n", path.c_str(), problem.c_str());
         }
         return std::nullopt;
     }
-    if (streamed && picture->isNull()) return std::vector<xcb_pixmap_t>{streamed->pixmap()};
+    if (std::holds_alternative<RowsTaken>(*decoded)) {
+        return std::vector<xcb_pixmap_t>{streamed->pixmap()};
+    }
 
-    if (picture->format() != QImage::Format_RGB32) {
-        *picture = picture->convertToFormat(QImage::Format_RGB32);
+    QImage picture = std::get<QImage>(std::move(*decoded));
+    if (picture.format() != QImage::Format_RGB32) {
+        picture = picture.convertToFormat(QImage::Format_RGB32);
     }
     std::vector<xcb_pixmap_t> pixmaps;
     for (std::size_t i = 0; i < screens.size(); ++i) {
@@ -167,12 +175,12 @@ std::optional<std::vector<xcb_pixmap_t>> UploadBackgrounds(
         const QSize size(screen->width_in_pixels, screen->height_in_pixels);
         std::unique_ptr<SharedImage> shared;
         QImage image;
-        if (FillsTheScreen(monitors[i], screen) && picture->size() == size) {
-            image = *picture;  // sent as it is
+        if (FillsTheScreen(monitors[i], screen) && picture.size() == size) {
+            image = picture;  // sent as it is
         } else {
             if (TakesPictureRows(*layout))
                 shared = SharedImage::Make(x, size.width(), size.height());
-            image = Compose(*picture, shared ? shared->image() : QImage(size, QImage::Format_RGB32),
+            image = Compose(picture, shared ? shared->image() : QImage(size, QImage::Format_RGB32),
                             monitors[i]);
         }
         const xcb_pixmap_t pixmap = PutBackground(x, screen, *layout, image, shared.get());

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "platform/linux/handover/fresh_links.h"
@@ -178,25 +180,91 @@ TEST(BitmapImageTest, RowsGoOnAsTheyAreDecoded) {
         WriteFile(path, BitmapBytes(picture, 24, topDown));
         Rows rows;
         rows.wanted = QSize(3, 2);
-        const auto image = LoadBitmapImage(path.string(), QSize(3, 2), &rows);
-        ASSERT_TRUE(image);
-        EXPECT_TRUE(image->isNull());
+        const auto taken = LoadBitmap(path.string(), QSize(3, 2), rows);
+        ASSERT_TRUE(taken);
+        EXPECT_TRUE(std::holds_alternative<RowsTaken>(*taken));
         EXPECT_TRUE(rows.ended);
         EXPECT_EQ(rows.order, (topDown ? std::vector<int>{0, 1} : std::vector<int>{1, 0}));
         EXPECT_EQ(rows.taken, *LoadBitmapImage(path.string(), QSize(3, 2)));
 
         Rows refusing;
         refusing.wanted = QSize(3, 2);
-        const auto whole = LoadBitmapImage(path.string(), {}, &refusing);
+        const auto whole = LoadBitmap(path.string(), {}, refusing);
         ASSERT_TRUE(whole);
-        EXPECT_EQ(*whole, picture);
+        ASSERT_TRUE(std::holds_alternative<QImage>(*whole));
+        EXPECT_EQ(std::get<QImage>(*whole), picture);
         EXPECT_TRUE(refusing.order.empty());
 
         Rows failing;
         failing.wanted = QSize(6, 4);
         failing.stopAt = topDown ? 2 : 1;
-        EXPECT_FALSE(LoadBitmapImage(path.string(), {}, &failing).has_value());
+        EXPECT_FALSE(LoadBitmap(path.string(), {}, failing).has_value());
         EXPECT_FALSE(failing.ended);
+    }
+}
+
+// The one reading of a header that decides the pixel limit, the decoder, and the plain
+// decoder's rows.
+TEST(BitmapImageTest, TheHeaderSaysTheSizeAndWhetherTheBitmapIsPlain) {
+    // A file header and an info header of the given size; 40 bytes and more write the fields of
+    // Windows 3's, 12 those of the oldest, with 16-bit sizes.
+    const auto header = [](std::int32_t width, std::int32_t height, int bits,
+                           std::uint32_t compression = 0, int infoSize = 40) {
+        std::string out = "BM";
+        PutLe(out, 0, 4);
+        PutLe(out, 0, 4);
+        PutLe(out, static_cast<std::uint32_t>(14 + infoSize), 4);
+        PutLe(out, static_cast<std::uint32_t>(infoSize), 4);
+        const int sizeBytes = infoSize == 12 ? 2 : 4;
+        PutLe(out, static_cast<std::uint32_t>(width), sizeBytes);
+        PutLe(out, static_cast<std::uint32_t>(height), sizeBytes);
+        PutLe(out, 1, 2);
+        PutLe(out, static_cast<std::uint32_t>(bits), 2);
+        if (infoSize >= 40) PutLe(out, compression, 4);
+        out.resize(14 + static_cast<std::size_t>(infoSize), '\0');
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool bitmap;
+        std::int64_t width, height;
+        int bytesPerPixel;  // 0: not plain
+        bool withinLimit;
+    };
+    const Case cases[] = {
+        {"24 bits, bottom-up", header(5, 3, 24), true, 5, 3, 3, true},
+        {"32 bits, top-down", header(5, -3, 32), true, 5, -3, 4, true},
+        {"a later info header", header(7, 2, 24, 0, 124), true, 7, 2, 3, true},
+        {"a palette", header(4, 4, 8), true, 4, 4, 0, true},
+        {"bit fields", header(4, 4, 32, 3), true, 4, 4, 0, true},
+        {"run-length coded", header(4, 4, 24, 1), true, 4, 4, 0, true},
+        {"no columns", header(0, 4, 24), true, 0, 4, 0, true},
+        {"no rows", header(4, 0, 24), true, 4, 0, 0, true},
+        {"wider than 32768", header(32769, 1, 24), true, 32769, 1, 0, true},
+        {"taller than 32768, top-down", header(1, -32769, 24), true, 1, -32769, 0, true},
+        {"past a 16K screen", header(15361, 8640, 24), true, 15361, 8640, 3, false},
+        {"the oldest header", header(65535, 65535, 24, 0, 12), true, 65535, 65535, 0, false},
+        {"cut inside the info header", header(5, 3, 24).substr(0, 40), true, 5, 3, 0, true},
+        {"cut before the size", header(5, 3, 24).substr(0, 20), true, 0, 0, 0, true},
+        {"the two letters alone", "BM", true, 0, 0, 0, true},
+        {"a GIF", "GIF89a", false, 0, 0, 0, true},
+        {"one letter", "B", false, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto parsed = ParseBitmapHeader(
+            std::span(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()));
+        ASSERT_EQ(parsed.has_value(), c.bitmap);
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->width, c.width);
+        EXPECT_EQ(parsed->height, c.height);
+        EXPECT_EQ(parsed->bytesPerPixel, c.bytesPerPixel);
+        EXPECT_EQ(parsed->plain(), c.bytesPerPixel != 0);
+        if (parsed->plain()) {
+            EXPECT_EQ(parsed->dataOffset, c.bytes.size());  // right after it
+        }
+        EXPECT_EQ(parsed->WithinPixelLimit(), c.withinLimit);
     }
 }
 
