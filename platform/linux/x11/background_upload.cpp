@@ -140,6 +140,7 @@ std::optional<std::vector<xcb_pixmap_t>> UploadBackgrounds(
         for (const QRect& monitor : ofScreen) largest = largest.expandedTo(monitor.size());
     }
 
+    // Streamed, where the decoder gives rows and the upload takes them (see StreamedUpload).
     std::optional<StreamedUpload> streamed;
     const std::optional<PixelLayout> firstLayout = LayoutFor(x, screens.front());
     if (screens.size() == 1 && firstLayout && TakesPictureRows(*firstLayout)) {
@@ -178,8 +179,11 @@ std::optional<std::vector<xcb_pixmap_t>> UploadBackgrounds(
         if (FillsTheScreen(monitors[i], screen) && picture.size() == size) {
             image = picture;  // sent as it is
         } else {
-            if (TakesPictureRows(*layout))
+            // Shared where the server can share memory and takes the picture's pixels, else sent
+            // once composed here.
+            if (TakesPictureRows(*layout)) {
                 shared = SharedImage::Make(x, size.width(), size.height());
+            }
             image = Compose(picture, shared ? shared->image() : QImage(size, QImage::Format_RGB32),
                             monitors[i]);
         }
