@@ -22,9 +22,19 @@ protected:
     void SetUp() override {
         StartXfceDesktop();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The set-up waited for the first backdrop on screen: xfdesktop 4.18 has stored its
-        // properties by then, and 4.20 stores none until a backdrop is picked.
         wallpaper = std::make_unique<XfceWallpaper>(sandbox.environment);
+        // xfdesktop has read its settings once it writes its own: 4.18 stores a backdrop for
+        // each workspace of each monitor, 4.20 stores none until one is picked but marks the
+        // settings it has migrated. A backdrop changed before that may crash it.
+        ASSERT_TRUE(Eventually(
+            [this] {
+                return wallpaper->Current().value_or("") != "" ||
+                       RunToEnd({"xfconf-query", "-c", "xfce4-desktop", "-p",
+                                 "/last-settings-migration-version"},
+                                sandbox.environment);
+            },
+            std::chrono::seconds(30)))
+            << "xfdesktop wrote none of its settings";
     }
 
     std::unique_ptr<XfceWallpaper> wallpaper;
