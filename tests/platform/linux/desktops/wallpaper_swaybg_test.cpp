@@ -78,8 +78,9 @@ protected:
             HeadlessSway::Unavailable({"sway", "swaybg", "grim", "setpriv"});
         if (!unavailable.empty()) GTEST_SKIP() << unavailable;
         session = std::make_unique<DesktopSession>(sandbox.environment);
+        // sway 1.10 starts a swaybg of its own for its default backdrop unless told not to.
         headless = std::make_unique<HeadlessSway>(sandbox.environment, *session, folder.path(),
-                                                  outputs, "");
+                                                  outputs, "swaybg_command -\n");
         ASSERT_NE(headless->Start(), nullptr) << "sway did not start";
         auto& variables = sandbox.environment.variables;
         variables.erase("SWAYSOCK");
