@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "platform/posix/descriptor_io.h"
 #include "platform/posix/files.h"
 
 namespace zorim::platform {
@@ -29,21 +30,6 @@ std::uint32_t Le32(const unsigned char* p) {
 
 std::uint16_t Le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-// Reads until `size` bytes, the end of the file or an error; gives how many bytes it read, and
-// sets `error` to the errno of a read that failed.
-std::size_t ReadUpTo(int fd, void* buffer, std::size_t size, int& error) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t count = ::read(fd, bytes + done, size - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) error = errno;
-        if (count <= 0) break;
-        done += static_cast<std::size_t>(count);
-    }
-    return done;
 }
 
 constexpr const char* kCutShort = "it ends before the last row of its picture";
@@ -209,12 +195,11 @@ std::optional<DecodedBitmap> ReadPlainBitmap(int fd, const BitmapHeader& header,
     // pairs of rows from one band.
     const int bandRows = std::max(2, static_cast<int>((256u * 1024u) / stride) & ~1);
     std::vector<unsigned char> band(stride * static_cast<unsigned>(bandRows));
-    int error = 0;
     for (int first = 0; first < fileRows; first += bandRows) {
         const int count = std::min(bandRows, fileRows - first);
         const std::size_t bytes = stride * static_cast<unsigned>(count);
-        if (ReadUpTo(fd, band.data(), bytes, error) != bytes) {
-            problem = ShortReadProblem(error);
+        if (const ReadCount read = ReadAll(fd, band.data(), bytes); read.bytes != bytes) {
+            problem = ShortReadProblem(read.error);
             return std::nullopt;
         }
         for (int r = 0; r < count; ++r) {
@@ -277,11 +262,10 @@ std::optional<DecodedBitmap> Load(const std::string& path, QSize cover, PictureR
     const RegularFile file(path);
     if (!file.open()) return fail(file.Problem());
     unsigned char bytes[kBitmapHeaderBytes];
-    int error = 0;
-    const std::size_t size = ReadUpTo(file.fd(), bytes, sizeof bytes, error);
-    if (error != 0) return fail(std::strerror(error));
+    const ReadCount read = ReadAll(file.fd(), bytes, sizeof bytes);
+    if (read.error != 0) return fail(std::strerror(read.error));
     const std::optional<BitmapHeader> header =
-        ParseBitmapHeader(std::span<const unsigned char>(bytes, size));
+        ParseBitmapHeader(std::span<const unsigned char>(bytes, read.bytes));
     if (!header) return fail("it is not a bitmap");
     if (!header->WithinPixelLimit()) return fail("its picture has more pixels than Zorim takes");
     std::optional<DecodedBitmap> decoded;
