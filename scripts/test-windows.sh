@@ -116,7 +116,9 @@ check_release() {
             status=1
         fi
     done
-    for program in 'C:\Zorim\Zorim32.exe' 'C:\Zorim\x64\Zorim32.exe'; do
+    local programs=('C:\Zorim\x64\Zorim32.exe')
+    $wine32_starts && programs=('C:\Zorim\Zorim32.exe' "${programs[@]}")
+    for program in "${programs[@]}"; do
         echo "--- $program ---"
         ZORIM_PROGRAM=$program "$wine64" "$PWD/build/windows/tests/windows/windows_app_tests.exe" \
             --gtest_brief=1 --gtest_filter='ProgramTest.ChangesTheWallpaper*' || status=1
@@ -127,15 +129,20 @@ check_release() {
 
 if [[ ${1:-} == --under-display ]]; then
     status=0
-    # The 32-bit loader is a program of its own, and some machines cannot start it: no wine32,
-    # or a kernel without 32-bit support. The 32-bit build is the one most users run, so that
-    # fails the run rather than skipping its tests.
+    # The 32-bit loader is a program of its own. The 32-bit build is the one most users run, so
+    # a missing or broken wine32 fails the run rather than skipping its tests. A machine whose
+    # kernel runs no 32-bit programs at all (some virtual machines) cannot be given them by any
+    # install: there the 32-bit runs are skipped, and said so.
     wine32_starts=true
     if ! version=$("$wine32" --version 2>&1); then
         wine32_starts=false
         echo "test-windows.sh: the 32-bit Wine loader $wine32 cannot start: $version" >&2
-        echo "  it needs wine32:i386 (scripts/setup.sh windows) and a kernel that runs 32-bit programs" >&2
-        status=1
+        if [[ -f $wine32 && $version == *"Exec format error"* ]]; then
+            echo "  this machine's kernel runs no 32-bit programs: the 32-bit runs are SKIPPED" >&2
+        else
+            echo "  it needs wine32:i386 (scripts/setup.sh windows)" >&2
+            status=1
+        fi
     fi
     echo "=== 64-bit tests, 64-bit prefix ==="
     export WINEPREFIX=$PWD/build/windows/wineprefix WINEARCH=win64
