@@ -90,12 +90,17 @@ DesktopWindow ClassOf(const XConnection& x, xcb_window_t window) {
     return desktop;
 }
 
-// An output's name when it is connected.
+// Whether an output counts only while it shows a picture (has a CRTC), as for servers older
+// than RandR 1.5, whose monitors are their outputs.
+enum class Showing { Any, Picture };
+
+// An output's name when it is connected, and shows a picture where that is asked.
 std::optional<std::string> ConnectedOutputName(xcb_connection_t* c, xcb_randr_output_t output,
-                                               xcb_timestamp_t timestamp) {
+                                               xcb_timestamp_t timestamp, Showing showing) {
     const XcbReplyOwner<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
         c, xcb_randr_get_output_info(c, output, timestamp), nullptr));
     if (!info || info->connection == XCB_RANDR_CONNECTION_DISCONNECTED) return std::nullopt;
+    if (showing == Showing::Picture && info->crtc == XCB_NONE) return std::nullopt;
     const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
     return std::string(name,
                        static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
@@ -119,7 +124,9 @@ std::vector<std::string> Connectors(const XConnection& x, xcb_window_t root) {
              xcb_randr_monitor_info_next(&it)) {
             if (xcb_randr_monitor_info_outputs_length(it.data) == 0) continue;
             const xcb_randr_output_t first = xcb_randr_monitor_info_outputs(it.data)[0];
-            if (auto name = ConnectedOutputName(c, first, timestamp)) names.push_back(*name);
+            if (auto name = ConnectedOutputName(c, first, timestamp, Showing::Any)) {
+                names.push_back(*name);
+            }
         }
         return names;
     }
@@ -127,10 +134,9 @@ std::vector<std::string> Connectors(const XConnection& x, xcb_window_t root) {
         xcb_randr_get_screen_resources_current_outputs(resources.get());
     const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
     for (int i = 0; i < count; ++i) {
-        const XcbReplyOwner<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
-            c, xcb_randr_get_output_info(c, outputs[i], timestamp), nullptr));
-        if (!info || info->crtc == XCB_NONE) continue;
-        if (auto name = ConnectedOutputName(c, outputs[i], timestamp)) names.push_back(*name);
+        if (auto name = ConnectedOutputName(c, outputs[i], timestamp, Showing::Picture)) {
+            names.push_back(*name);
+        }
     }
     return names;
 }
